@@ -1,0 +1,73 @@
+/*
+ * netmask: IPv4 allow rules for host programs.
+ *
+ * Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
+ */
+#ifndef NETMASK_H
+#define NETMASK_H
+
+#if defined(__GNUC__) || defined(__clang__)
+#define NETMASK_API __attribute__((visibility("default")))
+#else
+#define NETMASK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * allow_netmask - does ADDRESS lie within the network that MASK names?
+ *
+ * MASK is an allow rule, one of:
+ *   "any", "all"   every address (the same as "0/0");
+ *   "none"         only 0.0.0.0 (the same as "0/32");
+ *   NETWORK        a single host, as NETWORK/32;
+ *   NETWORK/LENGTH the LENGTH leading bits of NETWORK.
+ * Keywords match the whole text exactly: "ANY" and "any/8" are no keywords.
+ *
+ * NETWORK is one to four dot-separated parts, completed to four by appending
+ * ".0" parts: "10" names 10.0.0.0, "192.168" names 192.168.0.0 and
+ * "172.16.5" names 172.16.5.0. Only its first 255 characters are read. The
+ * completed text is then read by inet_aton(3), with its traps:
+ *   - a part with a leading 0 is octal ("010" is 8), with 0x hexadecimal;
+ *   - reading stops at the first white-space character ("10 /8" reads as the
+ *     lone number 10, that is 0.0.0.10).
+ * Host bits are ignored: "10.1.2.3/8" covers the same addresses as "10/8".
+ *
+ * LENGTH is decimal, from 0 to 32, after optional white space and an optional
+ * sign; reading stops at the first character that is not a digit ("8junk" and
+ * "8/24" read as 8, "0x8" as 0). LENGTH 0 covers every address: the answer is 1
+ * at once and neither NETWORK nor ADDRESS is read.
+ *
+ * ADDRESS is read by inet_aton(3) exactly as given and is never completed: a
+ * lone number is the whole 32-bit value ("10" is 0.0.0.10).
+ *
+ * Returns 1 when ADDRESS lies within the network, and 0 when it does not or
+ * when a text can't be read. In the latter case exactly one line is written to
+ * stderr, and no other output is ever made:
+ *
+ *   allow_netmask: can't interpret mask `TEXT': prefix length is not a number
+ *   from 0 to 32                            (one line; TEXT is MASK as given)
+ *   allow_netmask: can't interpret mask `TEXT' as an IPv4 address
+ *                                           (TEXT is the completed NETWORK)
+ *   allow_netmask: can't interpret address `TEXT' as an IPv4 address
+ *                                           (TEXT is ADDRESS as given)
+ *
+ * They are checked in that order, so a call writes at most one line. In TEXT a
+ * backslash is written as two, and any byte outside printable ASCII as \xNN
+ * (two lowercase hex digits), so a line can't be broken or forged. A null MASK
+ * or ADDRESS is quoted as (null) and answers 0, except that a null ADDRESS is
+ * never read under LENGTH 0.
+ *
+ * Safe to call from any thread at any time: no state, no locks but stderr's
+ * own (a line is written whole), no heap memory. Both texts are only read, and
+ * only during the call.
+ */
+NETMASK_API int allow_netmask(const char *mask, const char *address);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NETMASK_H */
