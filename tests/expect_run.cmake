@@ -1,0 +1,20 @@
+# Runs PROGRAM with ARGS (separated by |) and fails unless it exits with EXIT
+# and writes exactly STDOUT and STDERR (each with | for a line end).
+#   cmake -DPROGRAM=... -DARGS=... -DEXIT=... -DSTDOUT=... -DSTDERR=... -P ...
+string(REPLACE "|" ";" arguments "${ARGS}")
+string(REPLACE "|" "\n" expected_stdout "${STDOUT}")
+string(REPLACE "|" "\n" expected_stderr "${STDERR}")
+execute_process(
+  COMMAND "${PROGRAM}" ${arguments}
+  RESULT_VARIABLE exit_code
+  OUTPUT_VARIABLE actual_stdout
+  ERROR_VARIABLE actual_stderr)
+if(NOT exit_code STREQUAL EXIT)
+  message(FATAL_ERROR "exit code ${exit_code}, expected ${EXIT}")
+endif()
+if(NOT actual_stdout STREQUAL expected_stdout)
+  message(FATAL_ERROR "stdout [${actual_stdout}], expected [${expected_stdout}]")
+endif()
+if(NOT actual_stderr STREQUAL expected_stderr)
+  message(FATAL_ERROR "stderr [${actual_stderr}], expected [${expected_stderr}]")
+endif()
