@@ -5,24 +5,22 @@
 #include <string>
 
 #include "cases.h"
+#include "random_texts.h"
+#include "reference.h"
 #include "stderr_capture.h"
 
 namespace netmask_test {
 namespace {
 
-struct Outcome {
-  int result;
-  std::string written;
-};
-
-Outcome check(const char *mask, const char *address) {
+Answer check(const char *mask, const char *address) {
+  static StderrCapture capture;
   int result = -1;
   std::string written =
-      capture_stderr([&] { result = allow_netmask(mask, address); });
+      capture.run([&] { result = allow_netmask(mask, address); });
   return {result, written};
 }
 
-Outcome check(const std::string &mask, const std::string &address) {
+Answer check(const std::string &mask, const std::string &address) {
   return check(mask.c_str(), address.c_str());
 }
 
@@ -63,10 +61,42 @@ TEST(AllowNetmask, AnswersAndWritesAsTheTableSays) {
   for (const Case &c : cases) {
     SCOPED_TRACE("mask " + shown(c.mask) + ", address " + shown(c.address) +
                  ": " + c.why);
-    const Outcome outcome = check(c.mask, c.address);
+    const Answer outcome = check(c.mask, c.address);
     EXPECT_EQ(outcome.result, c.result);
-    EXPECT_EQ(outcome.written, expected_line(c.line, c.quoted));
+    EXPECT_EQ(outcome.line, expected_line(c.line, c.quoted));
   }
+}
+
+// The reference is only as good as its agreement with the table.
+TEST(Reference, AnswersAndWritesAsTheTableSays) {
+  for (const Case &c : cases) {
+    SCOPED_TRACE("mask " + shown(c.mask) + ", address " + shown(c.address));
+    const Answer answer = reference_allow_netmask(c.mask, c.address);
+    EXPECT_EQ(answer.result, c.result);
+    EXPECT_EQ(answer.line, expected_line(c.line, c.quoted));
+  }
+}
+
+TEST(AllowNetmask, AgreesWithTheReferenceOnRandomTexts) {
+  RandomTexts texts(20261222);
+  int allowed = 0;
+  int refused = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string mask = texts.mask();
+    const std::string address = texts.address();
+    const Answer expected =
+        reference_allow_netmask(mask.c_str(), address.c_str());
+    const Answer actual = check(mask, address);
+    ASSERT_EQ(actual, expected)
+        << "mask \"" << mask << "\", address \"" << address
+        << "\"\nlibrary: " << actual.result << " " << actual.line
+        << "reference: " << expected.result << " " << expected.line;
+    allowed += expected.result;
+    refused += expected.line.empty() ? 0 : 1;
+  }
+  // A stream that never allows or never fails would prove little.
+  EXPECT_GT(allowed, 10000);
+  EXPECT_GT(refused, 10000);
 }
 
 // Networks near the 255-character cut, where completion runs out of room: a
@@ -105,30 +135,29 @@ TEST(AllowNetmask, CutsAndCompletesLongNetworksWithinTheBuffer) {
   };
   for (const LongCase &c : long_cases) {
     SCOPED_TRACE("mask of " + std::to_string(c.mask.size()) + " characters");
-    const Outcome outcome = check(c.mask, c.address);
+    const Answer outcome = check(c.mask, c.address);
     EXPECT_EQ(outcome.result, c.result);
-    EXPECT_EQ(outcome.written, c.written);
+    EXPECT_EQ(outcome.line, c.written);
   }
 }
 
 // Only the network part is cut; every quoted text is written in full.
 TEST(AllowNetmask, QuotesLongTextsInFull) {
   const std::string megabyte(1 << 20, 'x');
-  EXPECT_EQ(check("10/8", megabyte).written, address_line(megabyte));
-  EXPECT_EQ(check("10/" + megabyte, "10.0.0.1").written,
+  EXPECT_EQ(check("10/8", megabyte).line, address_line(megabyte));
+  EXPECT_EQ(check("10/" + megabyte, "10.0.0.1").line,
             prefix_line("10/" + megabyte));
 
   const std::string controls(100000, '\n');
   std::string quoted;
   for (std::size_t i = 0; i < controls.size(); ++i) quoted += "\\x0a";
-  EXPECT_EQ(check("10/8", controls).written, address_line(quoted));
+  EXPECT_EQ(check("10/8", controls).line, address_line(quoted));
 }
 
 TEST(AllowNetmask, ReadsALongAddressUpToItsFirstBlank) {
-  const Outcome outcome =
-      check("10/8", "10.1.2.3 " + std::string(1 << 20, '?'));
+  const Answer outcome = check("10/8", "10.1.2.3 " + std::string(1 << 20, '?'));
   EXPECT_EQ(outcome.result, 1);
-  EXPECT_EQ(outcome.written, "");
+  EXPECT_EQ(outcome.line, "");
 }
 
 }  // namespace

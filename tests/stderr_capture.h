@@ -1,5 +1,5 @@
-// Runs a call with the standard error stream sent to a temporary file, and
-// gives back every byte that the call wrote there.
+// Runs calls with the standard error stream sent to a temporary file, and
+// gives back every byte that each call wrote there.
 #ifndef NETMASK_TESTS_STDERR_CAPTURE_H
 #define NETMASK_TESTS_STDERR_CAPTURE_H
 
@@ -11,27 +11,41 @@
 
 namespace netmask_test {
 
-template <typename Call>
-std::string capture_stderr(Call call) {
-  std::FILE *file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error("tmpfile failed");
-  std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(file), STDERR_FILENO);
-  call();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-
-  std::string written;
-  std::rewind(file);
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    written.append(chunk, n);
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()) {
+    if (file_ == nullptr) throw std::runtime_error("tmpfile failed");
   }
-  std::fclose(file);
-  return written;
-}
+  ~StderrCapture() { std::fclose(file_); }
+  StderrCapture(const StderrCapture &) = delete;
+  StderrCapture &operator=(const StderrCapture &) = delete;
+
+  template <typename Call>
+  std::string run(Call call) {
+    const off_t start = lseek(fileno(file_), 0, SEEK_CUR);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(file_), STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    return written_since(start);
+  }
+
+ private:
+  std::string written_since(off_t offset) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = pread(fileno(file_), chunk, sizeof chunk, offset)) > 0;
+         offset += n) {
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+  std::FILE *file_;
+};
 
 }  // namespace netmask_test
 

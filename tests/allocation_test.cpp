@@ -1,0 +1,182 @@
+// Counts the heap allocations made inside allow_netmask, on every path. The
+// C library's allocator is replaced by thin wrappers that count and pass on
+// to glibc's own entry points, so allocations made for the library inside
+// libc (by stdio, say) are counted too. Sanitizers replace the allocator
+// themselves, so there this test is skipped.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "netmask.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NETMASK_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define NETMASK_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#if !defined(NETMASK_COUNTS_ALLOCATIONS) && defined(__GLIBC__)
+#define NETMASK_COUNTS_ALLOCATIONS 1
+#endif
+
+#if NETMASK_COUNTS_ALLOCATIONS
+namespace {
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void count() {
+  if (counting) ++allocations;
+}
+}  // namespace
+
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void *__libc_calloc(std::size_t count, std::size_t size);
+void *__libc_realloc(void *memory, std::size_t size);
+void *__libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void *memory);
+
+void *malloc(std::size_t size) {
+  count();
+  return __libc_malloc(size);
+}
+void *calloc(std::size_t n, std::size_t size) {
+  count();
+  return __libc_calloc(n, size);
+}
+void *realloc(void *memory, std::size_t size) {
+  count();
+  return __libc_realloc(memory, size);
+}
+void *memalign(std::size_t alignment, std::size_t size) {
+  count();
+  return __libc_memalign(alignment, size);
+}
+void *aligned_alloc(std::size_t alignment, std::size_t size) {
+  count();
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void **memory, std::size_t alignment, std::size_t size) {
+  count();
+  *memory = __libc_memalign(alignment, size);
+  return *memory == nullptr ? ENOMEM : 0;
+}
+void *valloc(std::size_t size) {
+  count();
+  return __libc_memalign(4096, size);
+}
+void *pvalloc(std::size_t size) {
+  count();
+  return __libc_memalign(4096, (size + 4095) & ~std::size_t{4095});
+}
+void free(void *memory) {
+  __libc_free(memory);
+}
+}
+
+// operator new and its forms end in malloc, but count them at the door too.
+void *operator new(std::size_t size) {
+  count();
+  const bool was_counting = counting;
+  counting = false;  // the malloc below is the same allocation
+  void *memory = std::malloc(size == 0 ? 1 : size);
+  counting = was_counting;
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+void *operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void *memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void *memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept {
+  std::free(memory);
+}
+#endif
+
+namespace {
+
+#if NETMASK_COUNTS_ALLOCATIONS
+template <typename Call>
+long allocations_in(Call call) {
+  allocations = 0;
+  counting = true;
+  call();
+  counting = false;
+  return allocations;
+}
+
+// Sends stderr to /dev/null for the test, so that lines cost nothing to keep.
+class QuietStderr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    std::FILE *null = std::fopen("/dev/null", "w");
+    ASSERT_NE(null, nullptr);
+    dup2(fileno(null), STDERR_FILENO);
+    std::fclose(null);
+  }
+  void TearDown() override {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  int saved_ = -1;
+};
+
+TEST_F(QuietStderr, CountsWhatTheTestItselfAllocates) {
+  EXPECT_EQ(allocations_in([] { std::free(std::malloc(16)); }), 1);
+  EXPECT_EQ(allocations_in([] { delete new int(1); }), 1);
+  // An allocation made inside libc, which is what stdio would make.
+  EXPECT_EQ(allocations_in([] { std::free(strdup("x")); }), 1);
+}
+
+TEST_F(QuietStderr, AllowNetmaskAllocatesNothingOnAnyPath) {
+  const std::string long_text(1 << 20, 'x');
+  const std::string long_address = "10.1.2.3 " + long_text;
+  const struct {
+    const char *mask;
+    const char *address;
+    const char *path;
+  } calls[] = {
+      {"any", "nonsense", "keyword, length 0"},
+      {"none", "0.0.0.0", "keyword, match"},
+      {"10.0.0.0/0", nullptr, "length 0"},
+      {"192.168/16", "192.168.4.7", "completion, match"},
+      {"10.0.0.1", "10.0.0.2", "host, miss"},
+      {"10/x", "10.0.0.1", "prefix length line"},
+      {"bad/8", "10.0.0.1", "mask line"},
+      {"10/8", "nonsense\n", "address line, quoted"},
+      {nullptr, "10.0.0.1", "null mask"},
+      {"10/8", nullptr, "null address"},
+      {"10/8", long_text.c_str(), "long address line"},
+      {"10/8", long_address.c_str(), "long address, match"},
+      {long_text.c_str(), "10.0.0.1", "long network, cut"},
+  };
+  for (const auto &call : calls) {
+    SCOPED_TRACE(call.path);
+    EXPECT_EQ(allocations_in([&] { allow_netmask(call.mask, call.address); }),
+              0);
+  }
+}
+#else
+TEST(Allocations, NeedGlibcWithoutSanitizers) {
+  GTEST_SKIP() << "allocations are counted only on glibc without sanitizers";
+}
+#endif
+
+}  // namespace
