@@ -85,12 +85,14 @@ class DiagnosticLine {
     chunk_[used_++] = byte;
   }
 
+  // A diagnostic that can't be written has nowhere better to go; the answer
+  // is 0 either way.
   void flush() {
-    std::fwrite(chunk_, 1, used_, stderr);
+    (void)std::fwrite(chunk_, 1, used_, stderr);
     used_ = 0;
   }
 
-  char chunk_[512];
+  char chunk_[512]{};
   std::size_t used_ = 0;
 };
 
