@@ -1,11 +1,11 @@
-# Runs PROGRAM with ARGS (separated by |) and fails unless it exits with EXIT
+# Runs COMMAND (its words separated by |) and fails unless it exits with EXIT
 # and writes exactly STDOUT and STDERR (each with | for a line end).
-#   cmake -DPROGRAM=... -DARGS=... -DEXIT=... -DSTDOUT=... -DSTDERR=... -P ...
-string(REPLACE "|" ";" arguments "${ARGS}")
+#   cmake -DCOMMAND=... -DEXIT=... -DSTDOUT=... -DSTDERR=... -P expect_run.cmake
+string(REPLACE "|" ";" command "${COMMAND}")
 string(REPLACE "|" "\n" expected_stdout "${STDOUT}")
 string(REPLACE "|" "\n" expected_stderr "${STDERR}")
 execute_process(
-  COMMAND "${PROGRAM}" ${arguments}
+  COMMAND ${command}
   RESULT_VARIABLE exit_code
   OUTPUT_VARIABLE actual_stdout
   ERROR_VARIABLE actual_stderr)
