@@ -1,0 +1,57 @@
+# What `cmake --install` puts where: the library, its header, the CMake package
+# and pkg-config files, the manual page and the documents.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(netmask_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/netmask)
+
+install(
+  TARGETS netmask
+  EXPORT netmaskTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/netmask.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(
+  EXPORT netmaskTargets
+  NAMESPACE netmask::
+  DESTINATION ${netmask_cmake_dir})
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/netmaskConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/netmaskConfig.cmake INSTALL_DESTINATION
+  ${netmask_cmake_dir})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/netmaskConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/netmaskConfig.cmake
+              ${PROJECT_BINARY_DIR}/netmaskConfigVersion.cmake
+        DESTINATION ${netmask_cmake_dir})
+
+# pkg-config wants absolute paths, so the file is written when installing, for
+# the prefix installed to (which `cmake --install --prefix` or CPack may have
+# changed since configuring); a relative libdir is given from ${prefix}.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(netmask_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(netmask_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+install(
+  CODE "set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+        set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+        set(netmask_pc_LIBDIR [[${netmask_pc_LIBDIR}]])
+        set(netmask_pc_INCLUDEDIR [[${netmask_pc_INCLUDEDIR}]])
+        configure_file([[${CMAKE_CURRENT_LIST_DIR}/netmask.pc.in]]
+                       [[${PROJECT_BINARY_DIR}/netmask.pc]] @ONLY)")
+install(FILES ${PROJECT_BINARY_DIR}/netmask.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/doc/allow_netmask.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
