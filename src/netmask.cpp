@@ -33,7 +33,20 @@ constexpr std::size_t network_buffer_size = 256;
 constexpr int host_prefix_length = 32;
 constexpr const char null_text[] = "(null)";
 
+// The first bytes of the keywords, taken from the table, settle most texts
+// before the table is searched.
+constexpr struct KeywordStarts {
+  bool has[256];
+  constexpr KeywordStarts() : has() {
+    for (const Keyword *keyword = keywords; keyword->name != nullptr;
+         ++keyword) {
+      has[static_cast<unsigned char>(keyword->name[0])] = true;
+    }
+  }
+} keyword_starts;
+
 const char *substitute_keyword(const char *mask) {
+  if (!keyword_starts.has[static_cast<unsigned char>(mask[0])]) return mask;
   for (const Keyword *keyword = keywords; keyword->name != nullptr; ++keyword) {
     if (std::strcmp(mask, keyword->name) == 0) return keyword->replacement;
   }
@@ -119,10 +132,10 @@ void report_address(const char *address) {
 
 // --- Prefix length ---------------------------------------------------------
 
-// The C locale's white space, as atoi skips it, whatever the host's locale.
+// The C locale's white space, as atoi skips it, whatever the host's locale:
+// the blank, and \t \n \v \f \r, which are consecutive.
 bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 bool is_digit(char c) {
@@ -135,10 +148,13 @@ bool is_digit(char c) {
 // is undefined). The value can only grow with each digit, so stopping above 32
 // both rejects it and avoids overflow.
 bool read_prefix_length(const char *text, int *length) {
-  while (is_space(*text)) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  if (!is_digit(*text)) return false;
+  bool negative = false;
+  if (!is_digit(*text)) {
+    while (is_space(*text)) ++text;
+    negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (!is_digit(*text)) return false;
+  }
   int value = 0;
   for (; is_digit(*text); ++text) {
     value = value * 10 + (*text - '0');
@@ -151,40 +167,65 @@ bool read_prefix_length(const char *text, int *length) {
 
 // --- Network part ----------------------------------------------------------
 
+// The network part as the working buffer holds it: the text before the first
+// slash, cut to 255 bytes as strlcpy would cut it, then completed in place.
 struct NetworkBuffer {
   char text[network_buffer_size];
   std::size_t length;
+  int dots;
 };
 
-// As strlcpy would: at most size - 1 bytes, always terminated, the rest cut.
-void copy_bounded(NetworkBuffer *buffer, const char *source,
-                  std::size_t source_length) {
-  const std::size_t room = sizeof buffer->text - 1;
-  const std::size_t length = source_length < room ? source_length : room;
-  std::memcpy(buffer->text, source, length);
-  buffer->text[length] = '\0';
-  buffer->length = length;
+// What the scan of a network part needs to know of a byte. A table keeps the
+// per-byte work to one load and one test.
+enum ByteKind : unsigned char { ordinary = 0, dot = 1, network_end = 2 };
+
+constexpr struct ByteKinds {
+  ByteKind of[256];
+  constexpr ByteKinds() : of() {
+    of[static_cast<unsigned char>('.')] = dot;
+    of[static_cast<unsigned char>('/')] = network_end;
+    of[0] = network_end;
+  }
+} byte_kinds;
+
+ByteKind kind_of(char c) {
+  return byte_kinds.of[static_cast<unsigned char>(c)];
 }
 
-// As snprintf into the room left would: a suffix that does not fit whole is
-// cut short, and a full buffer takes nothing more.
-void append_bounded(NetworkBuffer *buffer, const char *suffix) {
-  const std::size_t room = sizeof buffer->text - 1 - buffer->length;
-  std::size_t length = std::strlen(suffix);
-  if (length > room) length = room;
-  std::memcpy(buffer->text + buffer->length, suffix, length);
-  buffer->length += length;
-  buffer->text[buffer->length] = '\0';
+// Copies the network part in the same pass that looks for the slash; bytes
+// beyond the cut are passed over, not kept. Returns where the network part
+// ends in the rule: at its first slash, or at its end.
+const char *copy_network_part(const char *rule, NetworkBuffer *buffer) {
+  constexpr std::size_t room = sizeof buffer->text - 1;
+  std::size_t length = 0;
+  int dots = 0;
+  for (ByteKind kind;
+       length < room && (kind = kind_of(rule[length])) != network_end;
+       ++length) {
+    buffer->text[length] = rule[length];
+    dots += kind;
+  }
+  buffer->text[length] = '\0';
+  buffer->length = length;
+  buffer->dots = dots;
+  const char *cursor = rule + length;
+  while (kind_of(*cursor) != network_end) ++cursor;
+  return cursor;
 }
 
 // Abbreviated networks are completed at their end, so that "192.168" names
-// 192.168.0.0 and not what inet_aton makes of it, 192.0.0.168.
+// 192.168.0.0 and not what inet_aton makes of it, 192.0.0.168. Each ".0" is
+// written as snprintf into the room left would write it: a suffix that does
+// not fit whole is cut short, and a full buffer takes nothing more.
 void complete_network(NetworkBuffer *buffer) {
-  int dots = 0;
-  for (std::size_t i = 0; i < buffer->length; ++i) {
-    if (buffer->text[i] == '.') ++dots;
+  constexpr std::size_t room = sizeof buffer->text - 1;
+  std::size_t length = buffer->length;
+  for (int dots = buffer->dots; dots < 3; ++dots) {
+    if (length < room) buffer->text[length++] = '.';
+    if (length < room) buffer->text[length++] = '0';
   }
-  for (; dots < 3; ++dots) append_bounded(buffer, ".0");
+  buffer->text[length] = '\0';
+  buffer->length = length;
 }
 
 // --- Comparison ------------------------------------------------------------
@@ -205,19 +246,17 @@ extern "C" int allow_netmask(const char *mask, const char *address) {
     return 0;
   }
 
-  const char *rule = substitute_keyword(mask);
-  const std::size_t network_length = std::strcspn(rule, "/");
+  NetworkBuffer network;
+  const char *network_end =
+      copy_network_part(substitute_keyword(mask), &network);
   int length = host_prefix_length;
-  if (rule[network_length] == '/') {
-    if (!read_prefix_length(rule + network_length + 1, &length)) {
+  if (*network_end == '/') {
+    if (!read_prefix_length(network_end + 1, &length)) {
       report_prefix_length(mask);
       return 0;
     }
     if (length == 0) return 1;
   }
-
-  NetworkBuffer network;
-  copy_bounded(&network, rule, network_length);
   complete_network(&network);
 
   in_addr network_address{};
