@@ -1,0 +1,157 @@
+// What a call costs, measured against the floor of two inet_aton calls and a
+// comparison. Times per pair are the counter "per_pair"; the workload's
+// ratio to the floor is what the README reports.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "netmask.h"
+#include "workload.h"
+
+// The same library built with inet_aton doing every conversion, for the
+// comparison in one run (see CMakeLists.txt).
+extern "C" int netmask_platform_only_allow_netmask(const char *mask,
+                                                   const char *address);
+
+namespace netmask_benchmark {
+namespace {
+
+// Lines of the failing paths go to /dev/null while a benchmark runs.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStderr() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr &) = delete;
+  QuietStderr &operator=(const QuietStderr &) = delete;
+
+ private:
+  int saved_;
+};
+
+void report_per_pair(benchmark::State &state, int pairs_per_iteration) {
+  state.counters["per_pair"] = benchmark::Counter(
+      static_cast<double>(pairs_per_iteration),
+      benchmark::Counter::kIsIterationInvariantRate |
+          benchmark::Counter::kInvert);
+}
+
+template <typename Match>
+void workload(benchmark::State &state, Match match) {
+  for (auto _ : state) benchmark::DoNotOptimize(run_workload(match));
+  report_per_pair(state, pair_count);
+}
+
+void BM_Workload_AllowNetmask(benchmark::State &state) {
+  workload(state, [](const Rule &rule, const char *address) {
+    return allow_netmask(rule.mask, address);
+  });
+}
+BENCHMARK(BM_Workload_AllowNetmask);
+
+void BM_Workload_PlatformConversionOnly(benchmark::State &state) {
+  workload(state, [](const Rule &rule, const char *address) {
+    return netmask_platform_only_allow_netmask(rule.mask, address);
+  });
+}
+BENCHMARK(BM_Workload_PlatformConversionOnly);
+
+void BM_Workload_Floor(benchmark::State &state) {
+  workload(state, floor_allow);
+}
+BENCHMARK(BM_Workload_Floor);
+
+// One call of each form a host writes, and of each failure.
+void BM_Form(benchmark::State &state, const char *mask, const char *address) {
+  const QuietStderr quiet;
+  for (auto _ : state) benchmark::DoNotOptimize(allow_netmask(mask, address));
+  report_per_pair(state, 1);
+}
+BENCHMARK_CAPTURE(BM_Form, keyword, "any", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, length_0, "10.0.0.0/0", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, abbreviated, "192.168/16", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, full_quad, "192.168.0.0/16", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, host, "192.168.4.7", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, miss, "10/8", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, octal_network, "010/8", "8.1.2.3");
+BENCHMARK_CAPTURE(BM_Form, bad_mask, "bad/8", "192.168.4.7");
+BENCHMARK_CAPTURE(BM_Form, bad_address, "10/8", "nonsense");
+
+// Every row of the unit tests' table of cases, once per iteration.
+void BM_CaseTable(benchmark::State &state) {
+  const QuietStderr quiet;
+  int pairs = 0;
+  for (auto _ : state) {
+    pairs = 0;
+    for (const netmask_test::Case &c : netmask_test::cases) {
+      benchmark::DoNotOptimize(allow_netmask(c.mask, c.address));
+      ++pairs;
+    }
+  }
+  report_per_pair(state, pairs);
+}
+BENCHMARK(BM_CaseTable);
+
+// Texts whose every byte is read: zeros ahead of a part keep its value, and a
+// failing text is quoted in full. The cost must grow linearly with the size.
+struct LongTexts {
+  std::string mask;
+  std::string address;
+};
+
+LongTexts answering_texts(std::size_t size) {
+  // 8.0.0.0/0...08 against 0...010.1.2.3, which is 8.1.2.3: allowed.
+  return {"8.0.0.0/" + std::string(size - 9, '0') + "8",
+          std::string(size - 8, '0') + "10.1.2.3"};
+}
+
+LongTexts failing_texts(std::size_t size) {
+  return {"10/8", std::string(size, '?')};
+}
+
+LongTexts failing_mask_texts(std::size_t size) {
+  return {"10/" + std::string(size - 3, '?'), "10.1.2.3"};
+}
+
+template <LongTexts (*make)(std::size_t)>
+void BM_Length(benchmark::State &state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const LongTexts texts = make(size);
+  const QuietStderr quiet;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        allow_netmask(texts.mask.c_str(), texts.address.c_str()));
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(size));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK_TEMPLATE(BM_Length, answering_texts)
+    ->RangeMultiplier(64)
+    ->Range(16, 1 << 20)
+    ->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_Length, failing_texts)
+    ->RangeMultiplier(64)
+    ->Range(16, 1 << 20)
+    ->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_Length, failing_mask_texts)
+    ->RangeMultiplier(64)
+    ->Range(16, 1 << 20)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace netmask_benchmark
+
+BENCHMARK_MAIN();

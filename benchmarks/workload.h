@@ -1,0 +1,74 @@
+// The fixed workload: rules and addresses in the forms hosts write, every
+// rule checked against every address. Each rule also carries the network text
+// it completes to and its length, for the floor: the least any matcher built
+// on inet_aton can do, two conversions and a comparison.
+#ifndef NETMASK_BENCHMARKS_WORKLOAD_H
+#define NETMASK_BENCHMARKS_WORKLOAD_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdint>
+
+namespace netmask_benchmark {
+
+struct Rule {
+  const char *mask;
+  const char *completed_network;  // what the mask's network part completes to
+  int length;
+};
+
+inline constexpr Rule rules[] = {
+    {"any", "0.0.0.0", 0},
+    {"none", "0.0.0.0", 32},
+    {"10/8", "10.0.0.0", 8},
+    {"192.168/16", "192.168.0.0", 16},
+    {"172.16.5/24", "172.16.5.0", 24},
+    {"100.64/10", "100.64.0.0", 10},
+    {"169.254/16", "169.254.0.0", 16},
+    {"10.0.0.0/8", "10.0.0.0", 8},
+    {"172.16.0.0/12", "172.16.0.0", 12},
+    {"192.168.1.0/24", "192.168.1.0", 24},
+    {"198.51.100.0/24", "198.51.100.0", 24},
+    {"224.0.0.0/4", "224.0.0.0", 4},
+    {"127.0.0.1", "127.0.0.1", 32},
+    {"203.0.113.7", "203.0.113.7", 32},
+    {"8.8.8.8", "8.8.8.8", 32},
+    {"0/0", "0.0.0.0", 0},
+};
+
+inline constexpr const char *addresses[] = {
+    "10.1.2.3",    "192.168.4.7",    "172.16.5.200", "127.0.0.1",
+    "203.0.113.7", "8.8.8.8",        "100.64.1.1",   "169.254.10.20",
+    "224.0.0.251", "198.51.100.42",  "172.20.1.1",   "11.0.0.1",
+    "192.169.0.1", "1.1.1.1",        "0.0.0.0",      "255.255.255.255",
+};
+
+inline constexpr int pair_count =
+    static_cast<int>(sizeof rules / sizeof rules[0] *
+                     (sizeof addresses / sizeof addresses[0]));
+
+// The floor for one pair: length 0 answers at once, as the library does.
+inline int floor_allow(const Rule &rule, const char *address) {
+  if (rule.length == 0) return 1;
+  in_addr network{};
+  in_addr tested{};
+  if (inet_aton(rule.completed_network, &network) == 0) return 0;
+  if (inet_aton(address, &tested) == 0) return 0;
+  const auto shift = static_cast<unsigned>(32 - rule.length);
+  return (ntohl(network.s_addr) >> shift) == (ntohl(tested.s_addr) >> shift);
+}
+
+// Runs every pair once through MATCH and returns how many were allowed.
+template <typename Match>
+int run_workload(Match match) {
+  int allowed = 0;
+  for (const Rule &rule : rules) {
+    for (const char *address : addresses) allowed += match(rule, address);
+  }
+  return allowed;
+}
+
+}  // namespace netmask_benchmark
+
+#endif  // NETMASK_BENCHMARKS_WORKLOAD_H
