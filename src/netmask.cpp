@@ -7,6 +7,8 @@
 
 #include "netmask.h"
 
+#include "canonical_parts.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -28,6 +30,13 @@ constexpr Keyword keywords[] = {
     {"none", "0/32"},
     {nullptr, nullptr},
 };
+
+// A second build for the benchmarks leaves every conversion to inet_aton.
+#ifdef NETMASK_PLATFORM_CONVERSION_ONLY
+constexpr bool read_canonical_texts = false;
+#else
+constexpr bool read_canonical_texts = true;
+#endif
 
 constexpr std::size_t network_buffer_size = 256;
 constexpr int host_prefix_length = 32;
@@ -228,14 +237,53 @@ void complete_network(NetworkBuffer *buffer) {
   buffer->length = length;
 }
 
-// --- Comparison ------------------------------------------------------------
+// --- Conversion and comparison ---------------------------------------------
+
+bool convert_with_inet_aton(const char *text, std::uint32_t *value) {
+  in_addr address{};
+  if (inet_aton(text, &address) == 0) return false;
+  *value = ntohl(address.s_addr);
+  return true;
+}
+
+// The rule's network part, split from its length. A canonical one is read at
+// once: its completed text is a canonical quad of the same parts with zeros
+// after them. Any other is copied to the working buffer, to be completed and
+// converted once the length has been read.
+struct SplitRule {
+  const char *network_end;  // the first slash, or the end of the rule
+  bool network_read;
+  std::uint32_t network_value;
+};
+
+SplitRule split_rule(const char *rule, NetworkBuffer *buffer) {
+  if (read_canonical_texts) {
+    const CanonicalParts parts = read_canonical_parts(rule);
+    if (parts.end != nullptr && (*parts.end == '/' || *parts.end == '\0')) {
+      return {parts.end, true, parts.value};
+    }
+  }
+  return {copy_network_part(rule, buffer), false, 0};
+}
+
+// The address is never completed, so only a whole canonical quad is read
+// here; inet_aton reads anything else, a lone number included.
+bool read_address(const char *text, std::uint32_t *value) {
+  if (read_canonical_texts) {
+    const CanonicalParts parts = read_canonical_parts(text);
+    if (parts.end != nullptr && *parts.end == '\0' && parts.count == 4) {
+      *value = parts.value;
+      return true;
+    }
+  }
+  return convert_with_inet_aton(text, value);
+}
 
 // length is 1 to 32 here, so the shift is 0 to 31 and always defined.
-bool same_leading_bits(in_addr network, in_addr address, int length) {
+bool same_leading_bits(std::uint32_t network, std::uint32_t address,
+                       int length) {
   const auto shift = static_cast<unsigned>(host_prefix_length - length);
-  const std::uint32_t network_value = ntohl(network.s_addr);
-  const std::uint32_t address_value = ntohl(address.s_addr);
-  return (network_value >> shift) == (address_value >> shift);
+  return (network >> shift) == (address >> shift);
 }
 
 }  // namespace
@@ -247,27 +295,27 @@ extern "C" int allow_netmask(const char *mask, const char *address) {
   }
 
   NetworkBuffer network;
-  const char *network_end =
-      copy_network_part(substitute_keyword(mask), &network);
+  SplitRule rule = split_rule(substitute_keyword(mask), &network);
   int length = host_prefix_length;
-  if (*network_end == '/') {
-    if (!read_prefix_length(network_end + 1, &length)) {
+  if (*rule.network_end == '/') {
+    if (!read_prefix_length(rule.network_end + 1, &length)) {
       report_prefix_length(mask);
       return 0;
     }
     if (length == 0) return 1;
   }
-  complete_network(&network);
-
-  in_addr network_address{};
-  if (inet_aton(network.text, &network_address) == 0) {
-    report_network(network.text);
-    return 0;
+  if (!rule.network_read) {
+    complete_network(&network);
+    if (!convert_with_inet_aton(network.text, &rule.network_value)) {
+      report_network(network.text);
+      return 0;
+    }
   }
-  in_addr tested_address{};
-  if (address == nullptr || inet_aton(address, &tested_address) == 0) {
+
+  std::uint32_t address_value = 0;
+  if (address == nullptr || !read_address(address, &address_value)) {
     report_address(address == nullptr ? null_text : address);
     return 0;
   }
-  return same_leading_bits(network_address, tested_address, length) ? 1 : 0;
+  return same_leading_bits(rule.network_value, address_value, length) ? 1 : 0;
 }
