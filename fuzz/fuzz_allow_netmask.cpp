@@ -3,7 +3,8 @@
 // Each call is held to the reference implementation, byte for byte, and to
 // the invariants that hold whatever the texts: the answer is 0 or 1, at most
 // one line is written, it ends in a newline and holds no other control byte,
-// and "any" allows every address without a word.
+// and "any" allows every address without a word. The library's canonical
+// reader is also held to inet_aton on both texts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include <arpa/inet.h>
+
+#include "canonical_parts.h"
 #include "netmask.h"
 #include "reference.h"
 
@@ -61,6 +65,35 @@ bool is_one_clean_line(const std::string &line) {
   std::abort();
 }
 
+bool inet_aton_agrees(const std::string &text, std::uint32_t value) {
+  in_addr address{};
+  return inet_aton(text.c_str(), &address) != 0 &&
+         ntohl(address.s_addr) == value;
+}
+
+// Wherever the library's canonical reader takes a text in place of inet_aton,
+// inet_aton must read the same value: the whole text as an address, and the
+// completed text before the first slash as a network.
+void check_canonical_reader(const std::string &text) {
+  const CanonicalParts parts = read_canonical_parts(text.c_str());
+  if (parts.end == nullptr) return;
+  if (*parts.end == '\0' && parts.count == 4 &&
+      !inet_aton_agrees(text, parts.value)) {
+    std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
+                 text.c_str());
+    std::abort();
+  }
+  if (*parts.end == '/' || *parts.end == '\0') {
+    std::string network = text.substr(0, text.find('/'));
+    for (int dots = parts.count - 1; dots < 3; ++dots) network += ".0";
+    if (!inet_aton_agrees(network, parts.value)) {
+      std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
+                   network.c_str());
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
@@ -83,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (!(actual == expected)) {
     fail("library and reference differ", mask, address, actual, expected);
   }
+  check_canonical_reader(mask);
+  check_canonical_reader(address);
   const Answer any = captured_call("any", address.c_str());
   if (any.result != 1 || !any.line.empty()) {
     fail("\"any\" did not allow", "any", address, any, Answer{1, ""});
