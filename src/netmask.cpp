@@ -118,21 +118,23 @@ class DiagnosticLine {
   std::size_t used_ = 0;
 };
 
-void report_prefix_length(const char *mask) {
+// Failures are rare, and kept out of line so that the call's own frame holds
+// only the working buffer.
+[[gnu::cold, gnu::noinline]] void report_prefix_length(const char *mask) {
   DiagnosticLine line;
   line.put("allow_netmask: can't interpret mask `");
   line.put_quoted(mask);
   line.put("': prefix length is not a number from 0 to 32\n");
 }
 
-void report_network(const char *network) {
+[[gnu::cold, gnu::noinline]] void report_network(const char *network) {
   DiagnosticLine line;
   line.put("allow_netmask: can't interpret mask `");
   line.put_quoted(network);
   line.put("' as an IPv4 address\n");
 }
 
-void report_address(const char *address) {
+[[gnu::cold, gnu::noinline]] void report_address(const char *address) {
   DiagnosticLine line;
   line.put("allow_netmask: can't interpret address `");
   line.put_quoted(address);
