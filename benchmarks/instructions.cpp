@@ -33,7 +33,8 @@ int main(int argc, char **argv) {
   int (*match)(const Rule &, const char *) = nullptr;
   if (std::strcmp(argv[1], "library") == 0) match = library;
   if (std::strcmp(argv[1], "platform-only") == 0) match = platform_only;
-  if (std::strcmp(argv[1], "floor") == 0) match = netmask_benchmark::floor_allow;
+  if (std::strcmp(argv[1], "floor") == 0)
+    match = netmask_benchmark::floor_allow;
   if (match == nullptr) {
     std::fprintf(stderr, "netmask_instructions: unknown mode %s\n", argv[1]);
     return 2;

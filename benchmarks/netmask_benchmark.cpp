@@ -42,10 +42,10 @@ class QuietStderr {
 };
 
 void report_per_pair(benchmark::State &state, int pairs_per_iteration) {
-  state.counters["per_pair"] = benchmark::Counter(
-      static_cast<double>(pairs_per_iteration),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+  state.counters["per_pair"] =
+      benchmark::Counter(static_cast<double>(pairs_per_iteration),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
 }
 
 template <typename Match>
@@ -134,21 +134,26 @@ void BM_Length(benchmark::State &state) {
     benchmark::DoNotOptimize(
         allow_netmask(texts.mask.c_str(), texts.address.c_str()));
   }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(size));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK_TEMPLATE(BM_Length, answering_texts)
-    ->RangeMultiplier(64)
-    ->Range(16, 1 << 20)
+    ->Arg(16)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
     ->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_Length, failing_texts)
-    ->RangeMultiplier(64)
-    ->Range(16, 1 << 20)
+    ->Arg(16)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
     ->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_Length, failing_mask_texts)
-    ->RangeMultiplier(64)
-    ->Range(16, 1 << 20)
+    ->Arg(16)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
     ->Complexity(benchmark::oN);
 
 }  // namespace
