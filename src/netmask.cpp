@@ -3,7 +3,7 @@
 // Everything here but allow_netmask has internal linkage, so that the one
 // function is the only global symbol of the archive as well as of the shared
 // object. The unit uses nothing of the C++ runtime (no heap, exceptions, RTTI
-// or templates that instantiate), so C hosts link it with a plain cc.
+// or library templates), so C hosts link it with a plain cc.
 
 #include "netmask.h"
 
@@ -188,14 +188,14 @@ struct NetworkBuffer {
 
 // What the scan of a network part needs to know of a byte. A table keeps the
 // per-byte work to one load and one test.
-enum ByteKind : unsigned char { ordinary = 0, dot = 1, network_end = 2 };
+enum ByteKind : unsigned char { other_byte = 0, dot_byte = 1, end_byte = 2 };
 
 constexpr struct ByteKinds {
   ByteKind of[256];
   constexpr ByteKinds() : of() {
-    of[static_cast<unsigned char>('.')] = dot;
-    of[static_cast<unsigned char>('/')] = network_end;
-    of[0] = network_end;
+    of[static_cast<unsigned char>('.')] = dot_byte;
+    of[static_cast<unsigned char>('/')] = end_byte;
+    of[0] = end_byte;
   }
 } byte_kinds;
 
@@ -211,8 +211,7 @@ const char *copy_network_part(const char *rule, NetworkBuffer *buffer) {
   std::size_t length = 0;
   int dots = 0;
   for (ByteKind kind;
-       length < room && (kind = kind_of(rule[length])) != network_end;
-       ++length) {
+       length < room && (kind = kind_of(rule[length])) != end_byte; ++length) {
     buffer->text[length] = rule[length];
     dots += kind;
   }
@@ -220,7 +219,7 @@ const char *copy_network_part(const char *rule, NetworkBuffer *buffer) {
   buffer->length = length;
   buffer->dots = dots;
   const char *cursor = rule + length;
-  while (kind_of(*cursor) != network_end) ++cursor;
+  while (kind_of(*cursor) != end_byte) ++cursor;
   return cursor;
 }
 
