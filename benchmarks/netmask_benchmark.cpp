@@ -137,24 +137,13 @@ void BM_Length(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK_TEMPLATE(BM_Length, answering_texts)
-    ->Arg(16)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Complexity(benchmark::oN);
-BENCHMARK_TEMPLATE(BM_Length, failing_texts)
-    ->Arg(16)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Complexity(benchmark::oN);
-BENCHMARK_TEMPLATE(BM_Length, failing_mask_texts)
-    ->Arg(16)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Complexity(benchmark::oN);
+void text_sizes(benchmark::internal::Benchmark *sizes) {
+  sizes->Arg(16)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+  sizes->Complexity(benchmark::oN);
+}
+BENCHMARK_TEMPLATE(BM_Length, answering_texts)->Apply(text_sizes);
+BENCHMARK_TEMPLATE(BM_Length, failing_texts)->Apply(text_sizes);
+BENCHMARK_TEMPLATE(BM_Length, failing_mask_texts)->Apply(text_sizes);
 
 }  // namespace
 }  // namespace netmask_benchmark
