@@ -6,7 +6,7 @@
 set -euo pipefail
 program=$1/benchmarks/netmask_instructions
 rounds=${2:-2000}
-pairs=$(( rounds * 256 ))
+pairs=$("$program" floor "$rounds" | cut -d ' ' -f 1)
 
 collected() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$1" "$2" 2>&1 >/dev/null |

@@ -2,15 +2,12 @@
 // comparison. Times per pair are the counter "per_pair"; the workload's
 // ratio to the floor is what the README reports.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "cases.h"
 #include "netmask.h"
+#include "stderr_capture.h"
 #include "workload.h"
 
 // The same library built with inet_aton doing every conversion, for the
@@ -22,24 +19,7 @@ namespace netmask_benchmark {
 namespace {
 
 // Lines of the failing paths go to /dev/null while a benchmark runs.
-class QuietStderr {
- public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
-    std::fflush(stderr);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-  ~QuietStderr() {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr &) = delete;
-  QuietStderr &operator=(const QuietStderr &) = delete;
-
- private:
-  int saved_;
-};
+using netmask_test::QuietStderr;
 
 void report_per_pair(benchmark::State &state, int pairs_per_iteration) {
   state.counters["per_pair"] =

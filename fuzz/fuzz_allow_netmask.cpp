@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include <arpa/inet.h>
-
 #include "canonical_parts.h"
 #include "netmask.h"
 #include "reference.h"
@@ -65,12 +63,6 @@ bool is_one_clean_line(const std::string &line) {
   std::abort();
 }
 
-bool inet_aton_agrees(const std::string &text, std::uint32_t value) {
-  in_addr address{};
-  return inet_aton(text.c_str(), &address) != 0 &&
-         ntohl(address.s_addr) == value;
-}
-
 // Wherever the library's canonical reader takes a text in place of inet_aton,
 // inet_aton must read the same value: the whole text as an address, and the
 // completed text before the first slash as a network.
@@ -78,15 +70,15 @@ void check_canonical_reader(const std::string &text) {
   const CanonicalParts parts = read_canonical_parts(text.c_str());
   if (parts.end == nullptr) return;
   if (*parts.end == '\0' && parts.count == 4 &&
-      !inet_aton_agrees(text, parts.value)) {
+      netmask_test::inet_aton_value(text) != parts.value) {
     std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
                  text.c_str());
     std::abort();
   }
   if (*parts.end == '/' || *parts.end == '\0') {
-    std::string network = text.substr(0, text.find('/'));
-    for (int dots = parts.count - 1; dots < 3; ++dots) network += ".0";
-    if (!inet_aton_agrees(network, parts.value)) {
+    const std::string network =
+        netmask_test::completed_network(text.substr(0, text.find('/')));
+    if (netmask_test::inet_aton_value(network) != parts.value) {
       std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
                    network.c_str());
       std::abort();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "netmask.h"
+#include "stderr_capture.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define NETMASK_COUNTS_ALLOCATIONS 0
@@ -122,20 +123,7 @@ long allocations_in(Call call) {
 
 // Sends stderr to /dev/null for the test, so that lines cost nothing to keep.
 class QuietStderr : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    std::FILE *null = std::fopen("/dev/null", "w");
-    ASSERT_NE(null, nullptr);
-    dup2(fileno(null), STDERR_FILENO);
-    std::fclose(null);
-  }
-  void TearDown() override {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  int saved_ = -1;
+  netmask_test::QuietStderr quiet_;
 };
 
 TEST_F(QuietStderr, CountsWhatTheTestItselfAllocates) {

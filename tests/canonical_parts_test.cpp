@@ -5,7 +5,6 @@
 // completed text.
 #include "canonical_parts.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,14 +12,10 @@
 #include <random>
 #include <string>
 
+#include "reference.h"
+
 namespace netmask_test {
 namespace {
-
-std::optional<std::uint32_t> inet_aton_value(const std::string &text) {
-  in_addr address{};
-  if (inet_aton(text.c_str(), &address) == 0) return std::nullopt;
-  return ntohl(address.s_addr);
-}
 
 // What the library takes from the reader for an address: four parts, then
 // the end of the text.
@@ -41,21 +36,14 @@ std::optional<std::uint32_t> as_network(const std::string &rule) {
   return parts.value;
 }
 
-std::string completed(std::string network) {
-  std::size_t dots = 0;
-  for (const char c : network) dots += c == '.' ? 1 : 0;
-  for (; dots < 3; ++dots) network += ".0";
-  return network;
-}
-
 void expect_agreement(const std::string &text) {
   SCOPED_TRACE("text \"" + text + "\"");
   if (const auto value = as_address(text)) {
     EXPECT_EQ(inet_aton_value(text), value);
   }
-  const std::string network = text.substr(0, text.find('/'));
-  if (const auto value = as_network(text); value && network.size() < 256) {
-    EXPECT_EQ(inet_aton_value(completed(network)), value);
+  if (const auto value = as_network(text)) {
+    const std::string network = text.substr(0, text.find('/'));
+    EXPECT_EQ(inet_aton_value(completed_network(network)), value);
   }
 }
 

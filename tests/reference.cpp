@@ -66,7 +66,13 @@ std::optional<int> prefix_length(const std::string &text) {
   return value;
 }
 
-std::string completed(std::string network) {
+bool bit(std::uint32_t value, int from_the_top) {
+  return ((value >> (31 - from_the_top)) & 1U) != 0;
+}
+
+}  // namespace
+
+std::string completed_network(std::string network) {
   network = network.substr(0, 255);
   std::size_t dots = 0;
   for (const char c : network) dots += c == '.' ? 1 : 0;
@@ -74,19 +80,13 @@ std::string completed(std::string network) {
   return network.substr(0, 255);
 }
 
-std::optional<std::uint32_t> read_address(const std::string &text) {
+std::optional<std::uint32_t> inet_aton_value(const std::string &text) {
   in_addr address{};
   if (inet_aton(text.c_str(), &address) == 0) return std::nullopt;
   const auto *bytes = reinterpret_cast<const unsigned char *>(&address.s_addr);
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
 }
-
-bool bit(std::uint32_t value, int from_the_top) {
-  return ((value >> (31 - from_the_top)) & 1U) != 0;
-}
-
-}  // namespace
 
 Answer reference_allow_netmask(const char *mask, const char *address) {
   if (mask == nullptr) return bad_network("(null)");
@@ -104,11 +104,11 @@ Answer reference_allow_netmask(const char *mask, const char *address) {
     length = *read;
   }
 
-  const std::string network = completed(rule.substr(0, slash));
-  const std::optional<std::uint32_t> network_value = read_address(network);
+  const std::string network = completed_network(rule.substr(0, slash));
+  const std::optional<std::uint32_t> network_value = inet_aton_value(network);
   if (!network_value) return bad_network(network);
   if (address == nullptr) return bad_address("(null)");
-  const std::optional<std::uint32_t> address_value = read_address(address);
+  const std::optional<std::uint32_t> address_value = inet_aton_value(address);
   if (!address_value) return bad_address(address);
 
   for (int i = 0; i < length; ++i) {

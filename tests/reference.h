@@ -3,6 +3,8 @@
 #ifndef NETMASK_TESTS_REFERENCE_H
 #define NETMASK_TESTS_REFERENCE_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace netmask_test {
@@ -17,6 +19,12 @@ struct Answer {
 };
 
 Answer reference_allow_netmask(const char *mask, const char *address);
+
+// The steps it is made of that other checks need as well: a network part
+// after the 255-byte cut and completion, and inet_aton's value of a text,
+// first part highest.
+std::string completed_network(std::string network);
+std::optional<std::uint32_t> inet_aton_value(const std::string &text);
 
 }  // namespace netmask_test
 

@@ -1,8 +1,10 @@
 // Runs calls with the standard error stream sent to a temporary file, and
-// gives back every byte that each call wrote there.
+// gives back every byte that each call wrote there; or, with QuietStderr,
+// sends it to /dev/null for as long as one is alive.
 #ifndef NETMASK_TESTS_STDERR_CAPTURE_H
 #define NETMASK_TESTS_STDERR_CAPTURE_H
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +47,25 @@ class StderrCapture {
   }
 
   std::FILE *file_;
+};
+
+class QuietStderr {
+ public:
+  QuietStderr() : saved_((std::fflush(stderr), dup(STDERR_FILENO))) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr &) = delete;
+  QuietStderr &operator=(const QuietStderr &) = delete;
+
+ private:
+  int saved_;
 };
 
 }  // namespace netmask_test
