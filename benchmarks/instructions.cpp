@@ -1,9 +1,14 @@
 // netmask_instructions MODE ROUNDS: runs the workload ROUNDS times through
-// MODE (library, platform-only or floor). Run under callgrind twice, with
-// ROUNDS and with 0, the difference in instructions is the workload's own.
+// MODE (library, platform-only or floor);
+// netmask_instructions form NAME ROUNDS: one form of the workload's table;
+// netmask_instructions quote plain|escaped ROUNDS: a failing call that quotes
+// an address of quoted_size bytes, each one standing for itself or escaped.
+// Run under callgrind twice, with ROUNDS and with 0, the difference in
+// instructions is the work's own. Lines go to /dev/null.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "netmask.h"
 #include "workload.h"
@@ -15,6 +20,8 @@ namespace {
 
 using netmask_benchmark::Rule;
 
+constexpr std::size_t quoted_size = 1 << 16;
+
 int library(const Rule &rule, const char *address) {
   return allow_netmask(rule.mask, address);
 }
@@ -23,23 +30,50 @@ int platform_only(const Rule &rule, const char *address) {
   return netmask_platform_only_allow_netmask(rule.mask, address);
 }
 
+long repeat(long rounds, const char *mask, const char *address) {
+  long allowed = 0;
+  for (long i = 0; i < rounds; ++i) allowed += allow_netmask(mask, address);
+  return allowed;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: netmask_instructions library|platform-only|floor "
+               "ROUNDS\n"
+               "       netmask_instructions form NAME ROUNDS\n"
+               "       netmask_instructions quote plain|escaped ROUNDS\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: netmask_instructions MODE ROUNDS\n");
-    return 2;
+  if (argc < 3) return usage();
+  const long rounds = std::strtol(argv[argc - 1], nullptr, 10);
+  const std::string mode = argv[1];
+  if (std::freopen("/dev/null", "w", stderr) == nullptr) return 2;
+
+  if (mode == "form" && argc == 4) {
+    for (const auto &form : netmask_benchmark::forms) {
+      if (std::strcmp(form.name, argv[2]) == 0) {
+        std::printf("%ld allowed\n", repeat(rounds, form.mask, form.address));
+        return 0;
+      }
+    }
+    return usage();
   }
+  if (mode == "quote" && argc == 4) {
+    const char byte = std::strcmp(argv[2], "escaped") == 0 ? '\n' : '?';
+    const std::string address(quoted_size, byte);
+    std::printf("%ld allowed\n", repeat(rounds, "10/8", address.c_str()));
+    return 0;
+  }
+
   int (*match)(const Rule &, const char *) = nullptr;
-  if (std::strcmp(argv[1], "library") == 0) match = library;
-  if (std::strcmp(argv[1], "platform-only") == 0) match = platform_only;
-  if (std::strcmp(argv[1], "floor") == 0)
-    match = netmask_benchmark::floor_allow;
-  if (match == nullptr) {
-    std::fprintf(stderr, "netmask_instructions: unknown mode %s\n", argv[1]);
-    return 2;
-  }
-  const long rounds = std::strtol(argv[2], nullptr, 10);
+  if (mode == "library") match = library;
+  if (mode == "platform-only") match = platform_only;
+  if (mode == "floor") match = netmask_benchmark::floor_allow;
+  if (match == nullptr || argc != 3) return usage();
   long allowed = 0;
   for (long i = 0; i < rounds; ++i) {
     allowed += netmask_benchmark::run_workload(match);

@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
 # Instructions per pair of the workload under callgrind, for the library, the
-# library with inet_aton doing every conversion, and the floor; each figure is
-# the difference between a run of ROUNDS and a run of none.
+# library with inet_aton doing every conversion, and the floor; then for each
+# form of the workload's table, and per byte that a failing call quotes. Each
+# figure is the difference between a run of ROUNDS and a run of none.
 #   benchmarks/instructions.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 program=$1/benchmarks/netmask_instructions
 rounds=${2:-2000}
 pairs=$("$program" floor "$rounds" | cut -d ' ' -f 1)
+quoted_size=65536
 
 collected() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$1" "$2" 2>&1 >/dev/null |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  local log
+  log=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" \
+    "$program" "$@" >/dev/null
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$log"
+  rm -f "$log"
 }
+
+# The instructions of ROUNDS runs of the command's work, over COUNT.
+per() {
+  local count=$1 rounds_=$2
+  shift 2
+  echo $(( ($(collected "$@" "$rounds_") - $(collected "$@" 0)) / count ))
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 floor=
 for mode in floor platform-only library; do
-  per_pair=$(( ($(collected "$mode" "$rounds") - $(collected "$mode" 0)) / pairs ))
+  per_pair=$(per "$pairs" "$rounds" "$mode")
   [ -z "$floor" ] && floor=$per_pair
-  printf '%-14s %6d instructions per pair, %s of the floor\n' "$mode" "$per_pair" \
-    "$(awk -v a="$per_pair" -v b="$floor" 'BEGIN { printf "%.3f", a / b }')"
+  printf '%-16s %6d instructions per pair, %s of the floor\n' "$mode" \
+    "$per_pair" "$(ratio "$per_pair" "$floor")"
+done
+
+form_rounds=$(( rounds * 16 ))
+for form in keyword none length_0 abbreviated full_quad host miss \
+  octal_network bad_mask bad_address; do
+  printf '%-16s %6d instructions per call\n' "$form" \
+    "$(per "$form_rounds" "$form_rounds" form "$form")"
+done
+
+quote_rounds=$(( rounds < 20 ? rounds : 20 ))
+for kind in plain escaped; do
+  per_byte=$(per "$(( quote_rounds * quoted_size / 100 ))" "$quote_rounds" quote "$kind")
+  printf 'quote, %-9s %6s instructions per byte\n' "$kind" \
+    "$(awk -v n="$per_byte" 'BEGIN { printf "%.2f", n / 100 }')"
 done

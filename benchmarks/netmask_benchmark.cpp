@@ -59,15 +59,18 @@ void BM_Form(benchmark::State &state, const char *mask, const char *address) {
   for (auto _ : state) benchmark::DoNotOptimize(allow_netmask(mask, address));
   report_per_pair(state, 1);
 }
-BENCHMARK_CAPTURE(BM_Form, keyword, "any", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, length_0, "10.0.0.0/0", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, abbreviated, "192.168/16", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, full_quad, "192.168.0.0/16", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, host, "192.168.4.7", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, miss, "10/8", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, octal_network, "010/8", "8.1.2.3");
-BENCHMARK_CAPTURE(BM_Form, bad_mask, "bad/8", "192.168.4.7");
-BENCHMARK_CAPTURE(BM_Form, bad_address, "10/8", "nonsense");
+
+// Registered from the table, so that the names match instructions.sh's.
+const bool forms_registered = [] {
+  for (const Form &form : forms) {
+    benchmark::RegisterBenchmark((std::string("BM_Form/") + form.name).c_str(),
+                                 [](benchmark::State &state, const Form *f) {
+                                   BM_Form(state, f->mask, f->address);
+                                 },
+                                 &form);
+  }
+  return true;
+}();
 
 // Every row of the unit tests' table of cases, once per iteration.
 void BM_CaseTable(benchmark::State &state) {

@@ -38,15 +38,14 @@ inline constexpr Rule rules[] = {
 };
 
 inline constexpr const char *addresses[] = {
-    "10.1.2.3",    "192.168.4.7",    "172.16.5.200", "127.0.0.1",
-    "203.0.113.7", "8.8.8.8",        "100.64.1.1",   "169.254.10.20",
-    "224.0.0.251", "198.51.100.42",  "172.20.1.1",   "11.0.0.1",
-    "192.169.0.1", "1.1.1.1",        "0.0.0.0",      "255.255.255.255",
+    "10.1.2.3",    "192.168.4.7",   "172.16.5.200", "127.0.0.1",
+    "203.0.113.7", "8.8.8.8",       "100.64.1.1",   "169.254.10.20",
+    "224.0.0.251", "198.51.100.42", "172.20.1.1",   "11.0.0.1",
+    "192.169.0.1", "1.1.1.1",       "0.0.0.0",      "255.255.255.255",
 };
 
-inline constexpr int pair_count =
-    static_cast<int>(sizeof rules / sizeof rules[0] *
-                     (sizeof addresses / sizeof addresses[0]));
+inline constexpr int pair_count = static_cast<int>(
+    sizeof rules / sizeof rules[0] * (sizeof addresses / sizeof addresses[0]));
 
 // The floor for one pair: length 0 answers at once, as the library does.
 inline int floor_allow(const Rule &rule, const char *address) {
@@ -58,6 +57,27 @@ inline int floor_allow(const Rule &rule, const char *address) {
   const auto shift = static_cast<unsigned>(32 - rule.length);
   return (ntohl(network.s_addr) >> shift) == (ntohl(tested.s_addr) >> shift);
 }
+
+// One call of each form a host writes, and of each failure; the benchmarks
+// time them and instructions.sh counts them.
+struct Form {
+  const char *name;
+  const char *mask;
+  const char *address;
+};
+
+inline constexpr Form forms[] = {
+    {"keyword", "any", "192.168.4.7"},
+    {"none", "none", "192.168.4.7"},
+    {"length_0", "10.0.0.0/0", "192.168.4.7"},
+    {"abbreviated", "192.168/16", "192.168.4.7"},
+    {"full_quad", "192.168.0.0/16", "192.168.4.7"},
+    {"host", "192.168.4.7", "192.168.4.7"},
+    {"miss", "10/8", "192.168.4.7"},
+    {"octal_network", "010/8", "8.1.2.3"},
+    {"bad_mask", "bad/8", "192.168.4.7"},
+    {"bad_address", "10/8", "nonsense"},
+};
 
 // Runs every pair once through MATCH and returns how many were allowed.
 template <typename Match>

@@ -67,20 +67,20 @@ bool is_one_clean_line(const std::string &line) {
 // inet_aton must read the same value: the whole text as an address, and the
 // completed text before the first slash as a network.
 void check_canonical_reader(const std::string &text) {
-  const CanonicalParts parts = read_canonical_parts(text.c_str());
-  if (parts.end == nullptr) return;
-  if (*parts.end == '\0' && parts.count == 4 &&
-      netmask_test::inet_aton_value(text) != parts.value) {
+  const CanonicalParts address = read_canonical_address(text.c_str());
+  if (address.end != nullptr &&
+      netmask_test::inet_aton_value(text) != address.value) {
     std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
                  text.c_str());
     std::abort();
   }
-  if (*parts.end == '/' || *parts.end == '\0') {
-    const std::string network =
+  const CanonicalParts network = read_canonical_network_part(text.c_str());
+  if (network.end != nullptr) {
+    const std::string completed =
         netmask_test::completed_network(text.substr(0, text.find('/')));
-    if (netmask_test::inet_aton_value(network) != parts.value) {
+    if (netmask_test::inet_aton_value(completed) != network.value) {
       std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
-                   network.c_str());
+                   completed.c_str());
       std::abort();
     }
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -20,19 +21,18 @@ namespace {
 // What the library takes from the reader for an address: four parts, then
 // the end of the text.
 std::optional<std::uint32_t> as_address(const std::string &text) {
-  const CanonicalParts parts = read_canonical_parts(text.c_str());
-  if (parts.end == nullptr || *parts.end != '\0' || parts.count != 4) {
-    return std::nullopt;
-  }
+  const CanonicalParts parts = read_canonical_address(text.c_str());
+  if (parts.end == nullptr) return std::nullopt;
+  EXPECT_EQ(*parts.end, '\0');
+  EXPECT_EQ(parts.count, 4);
   return parts.value;
 }
 
 // And for a network part: one to four parts, then a slash or the end.
 std::optional<std::uint32_t> as_network(const std::string &rule) {
-  const CanonicalParts parts = read_canonical_parts(rule.c_str());
-  if (parts.end == nullptr || (*parts.end != '/' && *parts.end != '\0')) {
-    return std::nullopt;
-  }
+  const CanonicalParts parts = read_canonical_network_part(rule.c_str());
+  if (parts.end == nullptr) return std::nullopt;
+  EXPECT_EQ(parts.end, rule.c_str() + std::min(rule.find('/'), rule.size()));
   return parts.value;
 }
 
