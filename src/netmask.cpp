@@ -121,6 +121,7 @@ class DiagnosticLine {
     std::size_t written = 0;
     int interruptions = 0;
     while (!failed_ && written < used_) {
+      errno = 0;  // a short write need not set it
       written += std::fwrite(buffer_ + written, 1, used_ - written, stderr);
       if (written == used_) break;
       if (errno == EINTR && interruptions++ < interrupted_write_retries) {

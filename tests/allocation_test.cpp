@@ -82,13 +82,11 @@ void free(void *memory) {
 }
 }
 
-// operator new and its forms end in malloc, but count them at the door too.
+// operator new and its forms are counted at the door, and take their memory
+// from glibc directly, so that the same allocation is not counted twice.
 void *operator new(std::size_t size) {
   count();
-  const bool was_counting = counting;
-  counting = false;  // the malloc below is the same allocation
-  void *memory = std::malloc(size == 0 ? 1 : size);
-  counting = was_counting;
+  void *memory = __libc_malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }
@@ -126,11 +124,26 @@ class QuietStderr : public ::testing::Test {
   netmask_test::QuietStderr quiet_;
 };
 
+// Called through volatile pointers, which no optimiser can see through: a
+// compiler may remove a malloc that is freed at once (clang does), and the
+// counter would then seem to miss it.
+void *(*volatile opaque_malloc)(std::size_t) = std::malloc;
+void (*volatile opaque_free)(void *) = std::free;
+char *(*volatile opaque_strdup)(const char *) = strdup;
+
+struct Counted {
+  int value;
+};
+Counted *(*volatile opaque_new)() = [] { return new Counted{1}; };
+void (*volatile opaque_delete)(Counted *) = [](Counted *counted) {
+  delete counted;
+};
+
 TEST_F(QuietStderr, CountsWhatTheTestItselfAllocates) {
-  EXPECT_EQ(allocations_in([] { std::free(std::malloc(16)); }), 1);
-  EXPECT_EQ(allocations_in([] { delete new int(1); }), 1);
+  EXPECT_EQ(allocations_in([] { opaque_free(opaque_malloc(16)); }), 1);
+  EXPECT_EQ(allocations_in([] { opaque_delete(opaque_new()); }), 1);
   // An allocation made inside libc, which is what stdio would make.
-  EXPECT_EQ(allocations_in([] { std::free(strdup("x")); }), 1);
+  EXPECT_EQ(allocations_in([] { opaque_free(opaque_strdup("x")); }), 1);
 }
 
 TEST_F(QuietStderr, AllowNetmaskAllocatesNothingOnAnyPath) {
