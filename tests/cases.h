@@ -33,6 +33,7 @@ inline constexpr Case cases[] = {
     // Keywords are the whole text, byte for byte.
     {"none", "0.0.0.0", 1, Line::none, "", "keyword for 0/32"},
     {"none", "10.0.0.1", 0, Line::none, "", "none covers 0.0.0.0 only"},
+    {"none", "0.0.0.1", 0, Line::none, "", "all 32 bits count"},
     {"ANY", "10.0.0.1", 0, Line::mask, "ANY.0.0.0", "case matters"},
     {"any/8", "10.0.0.1", 0, Line::mask, "any.0.0.0", "only a whole text"},
     {"any ", "10.0.0.1", 0, Line::mask, "any .0.0.0", "nothing is trimmed"},
@@ -95,6 +96,9 @@ inline constexpr Case cases[] = {
     // The address is read as given, never completed.
     {"10/8", "10", 0, Line::none, "", "a lone number: 0.0.0.10"},
     {"10/8", "167772161", 1, Line::none, "", "a lone number: 10.0.0.1"},
+    {"192.168.0.1", "192.168.1", 1, Line::none, "",
+     "three parts are a.b.0.c: the last fills 16 bits"},
+    {"192.168.1.0/24", "192.168.1", 0, Line::none, "", "so not 192.168.1.0"},
     {"10/8", "10.1.1.1 and more", 1, Line::none, "", "stops at a blank"},
     {"10/8", "nonsense", 0, Line::address, "nonsense", "no address"},
     {"10/8", "", 0, Line::address, "", "empty address"},

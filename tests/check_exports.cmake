@@ -1,20 +1,30 @@
-# Fails unless allow_netmask is the one external symbol that LIBRARY defines:
-# the only global symbol of an archive, the only dynamic one of a shared object.
-#   cmake -DNM=... -DLIBRARY=... -DSHARED=ON|OFF -P check_exports.cmake
+# Fails unless allow_netmask is the one symbol of LIBRARY that a consumer can
+# bind to: the one defined global or weak symbol of default visibility, in the
+# symbol table of an archive or the dynamic one of a shared object. Hidden
+# helpers that a target's compiler adds (i686's __x86.get_pc_thunk.*) are
+# global in name only, and not counted.
+#   cmake -DREADELF=... -DLIBRARY=... -DSHARED=ON|OFF -P check_exports.cmake
 if(SHARED)
-  set(nm_options -D --defined-only)
+  set(table --dyn-syms)
 else()
-  set(nm_options -g --defined-only)
+  set(table --syms)
 endif()
 execute_process(
-  COMMAND "${NM}" ${nm_options} "${LIBRARY}"
+  COMMAND "${READELF}" --wide ${table} "${LIBRARY}"
   RESULT_VARIABLE exit_code
   OUTPUT_VARIABLE listing)
 if(NOT exit_code EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+  message(FATAL_ERROR "${READELF} failed on ${LIBRARY}")
 endif()
-string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z] [^\n]+" symbols "${listing}")
-if(NOT symbols MATCHES "^[0-9a-fA-F]+ T allow_netmask$")
-  message(FATAL_ERROR "${LIBRARY} defines [${symbols}], expected only "
-                      "allow_netmask as a text symbol")
+# Num: Value Size Type Bind Vis Ndx Name
+string(
+  REGEX MATCHALL
+        "[0-9]+: [0-9a-fA-F]+ +[0-9]+ [A-Z_]+ +(GLOBAL|WEAK|UNIQUE) +DEFAULT +[0-9A-Z]+ [^\n]+"
+        symbols "${listing}")
+list(FILTER symbols EXCLUDE REGEX " UND ")
+list(TRANSFORM symbols REPLACE "^.* ([A-Z_]+) +[A-Z]+ +DEFAULT +[0-9A-Z]+ (.*)$"
+                               "\\1 \\2")
+if(NOT symbols STREQUAL "FUNC allow_netmask")
+  message(FATAL_ERROR "${LIBRARY} exports [${symbols}], expected only the "
+                      "function allow_netmask")
 endif()
