@@ -6,6 +6,11 @@
 #ifndef NETMASK_H
 #define NETMASK_H
 
+/* The version of this header, and of the library it comes with. */
+#define NETMASK_VERSION_MAJOR 1
+#define NETMASK_VERSION_MINOR 0
+#define NETMASK_VERSION_PATCH 0
+
 #if defined(__GNUC__) || defined(__clang__)
 #define NETMASK_API __attribute__((visibility("default")))
 #else
