@@ -1,5 +1,5 @@
 # Fails unless the version is the same in the header's macros, in
-# project(VERSION), in CHANGELOG.md's latest entry and in debian/changelog's.
+# project(VERSION), in NEWS.md's latest entry and in debian/changelog's.
 #   cmake -DVERSION=... -DSOURCE_DIR=... -P check_version.cmake
 file(STRINGS "${SOURCE_DIR}/include/netmask.h" defines
      REGEX "^#define NETMASK_VERSION_(MAJOR|MINOR|PATCH) [0-9]+$")
@@ -10,7 +10,7 @@ foreach(part MAJOR MINOR PATCH)
 endforeach()
 list(JOIN header_version "." header_version)
 
-file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" changelog REGEX "^## ")
+file(STRINGS "${SOURCE_DIR}/NEWS.md" changelog REGEX "^## ")
 list(GET changelog 0 latest)
 string(REGEX MATCH "^## ([0-9.]+)" match "${latest}")
 set(changelog_version "${CMAKE_MATCH_1}")
