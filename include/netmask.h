@@ -65,9 +65,15 @@ extern "C" {
  * or ADDRESS is quoted as (null) and answers 0, except that a null ADDRESS is
  * never read under LENGTH 0.
  *
+ * Writing a line never raises SIGPIPE in the host and leaves errno as it was.
+ * With stderr unbuffered, lines of concurrent calls never interleave, and a
+ * line of up to PIPE_BUF bytes goes out in one write, whole among processes
+ * that share a pipe; a write that fails ends the line, never leaving a hole.
+ *
  * Safe to call from any thread at any time: no state, no locks but stderr's
- * own (a line is written whole), no heap memory. Both texts are only read, and
- * only during the call.
+ * own, no heap memory. Not async-signal-safe when a text fails, since the
+ * line is written with stderr locked. Both texts are only read, and only
+ * during the call.
  */
 NETMASK_API int allow_netmask(const char *mask, const char *address);
 

@@ -57,7 +57,9 @@ TEST(Concurrency, CallsAgreeWithLoneCallsAndLinesStayWhole) {
                 pairs[(i + static_cast<std::size_t>(t)) % pairs.size()];
             const int result =
                 allow_netmask(pair.mask.c_str(), pair.address.c_str());
-            if (result != pair.expected.result) ++wrong_answers[t];
+            if (result != pair.expected.result) {
+              ++wrong_answers[static_cast<std::size_t>(t)];
+            }
           }
         }
       });
@@ -65,7 +67,7 @@ TEST(Concurrency, CallsAgreeWithLoneCallsAndLinesStayWhole) {
     for (std::thread &thread : threads) thread.join();
   });
 
-  for (int t = 0; t < thread_count; ++t) EXPECT_EQ(wrong_answers[t], 0);
+  for (const int wrong : wrong_answers) EXPECT_EQ(wrong, 0);
 
   std::map<std::string, int> expected_lines;
   for (const Pair &pair : pairs) {

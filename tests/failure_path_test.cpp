@@ -270,9 +270,10 @@ class ScriptedStderr {
  private:
   static ssize_t write(void *cookie, const char *bytes, std::size_t size) {
     auto *self = static_cast<ScriptedStderr *>(cookie);
-    const Step step = self->writes_ < static_cast<int>(self->steps_.size())
-                          ? self->steps_[self->writes_]
-                          : Step{-1, 0};
+    const Step step =
+        self->writes_ < static_cast<int>(self->steps_.size())
+            ? self->steps_[static_cast<std::size_t>(self->writes_)]
+            : Step{-1, 0};
     ++self->writes_;
     if (step.bytes == 0) {
       errno = step.error;
