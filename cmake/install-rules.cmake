@@ -1,5 +1,5 @@
 # What `cmake --install` puts where: the library, its header, the CMake package
-# and pkg-config files, the manual page and the documents.
+# and pkg-config files, netmask-check, the manual pages and the documents.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -53,5 +53,11 @@ install(FILES ${PROJECT_BINARY_DIR}/netmask.pc
 
 install(FILES ${PROJECT_SOURCE_DIR}/doc/allow_netmask.3
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+
+if(TARGET netmask-check)
+  install(TARGETS netmask-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/netmask-check.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -133,6 +133,9 @@ class DiagnosticLine {
     used_ = 0;
   }
 
+  // Only the first used_ bytes are ever read, so the buffer needs no value
+  // to start with, and clearing 4 KiB would cost every failing call.
+  // cppcheck-suppress uninitMemberVarPrivate
   char buffer_[atomic_write_size];
   std::size_t used_ = 0;
   bool failed_ = false;

@@ -1,0 +1,311 @@
+// netmask-check reads each rule with the library's own reader (src/rule.h),
+// so that what it says a rule allows is what allow_netmask answers. The traps
+// it warns about are its own reading of the text, on top of that.
+#include "check.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "rule.h"
+
+namespace netmask_check {
+namespace {
+
+using netmask_rule::RuleKind;
+using netmask_rule::RuleReading;
+
+struct StringSink {
+  std::string *text;
+  void put(const char *bytes, std::size_t count) const {
+    text->append(bytes, count);
+  }
+};
+
+std::string library_line(const netmask_diagnostics::LineForm &form,
+                         const char *text) {
+  std::string line = form.start;
+  StringSink sink{&line};
+  netmask_diagnostics::quote(text, sink);
+  return line + form.end;
+}
+
+std::uint32_t prefix_mask(int length) {
+  return length == 0 ? 0 : ~std::uint32_t{0} << (32 - length);
+}
+
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string lower_case(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return text;
+}
+
+std::string trimmed(const std::string &text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_space(text[begin])) ++begin;
+  while (end > begin && is_space(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// A text that would be a keyword but for its case or white space.
+void keyword_lookalike(const std::string &rule,
+                       std::vector<std::string> *traps) {
+  const std::string meant = lower_case(trimmed(rule));
+  for (const netmask_rule::Keyword *row = netmask_rule::keywords;
+       row->name != nullptr; ++row) {
+    if (meant == row->name) {
+      traps->push_back(quoted(rule) + " is not the keyword " +
+                       quoted(row->name) +
+                       ": keywords are whole texts in lower case");
+    }
+  }
+}
+
+// Parts that inet_aton reads as octal or hexadecimal, in the completed text up
+// to the white space that ends its reading.
+void network_traps(const std::string &completed, std::uint32_t network,
+                   std::vector<std::string> *traps) {
+  std::size_t read_end = 0;
+  while (read_end < completed.size() && !is_space(completed[read_end])) {
+    ++read_end;
+  }
+  const std::string read = completed.substr(0, read_end);
+  if (read_end < completed.size()) {
+    traps->push_back("white space ends the reading of the network: only " +
+                     quoted(read) + " is read, as " + dotted(network));
+  }
+  std::size_t start = 0;
+  while (start <= read.size()) {
+    std::size_t end = read.find('.', start);
+    if (end == std::string::npos) end = read.size();
+    const std::string part = read.substr(start, end - start);
+    const unsigned long value = std::strtoul(part.c_str(), nullptr, 0);
+    if (part.size() > 1 && part[0] == '0' &&
+        (part[1] == 'x' || part[1] == 'X')) {
+      traps->push_back("part " + quoted(part) +
+                       " is hexadecimal: it reads as " + std::to_string(value));
+    } else if (part.size() > 1 && part[0] == '0') {
+      traps->push_back("part " + quoted(part) + " is octal: it reads as " +
+                       std::to_string(value));
+    }
+    start = end + 1;
+  }
+}
+
+void length_traps(const char *length, int value,
+                  std::vector<std::string> *traps) {
+  const char *digits = length;
+  while (is_space(*digits)) ++digits;
+  if (*digits == '+' || *digits == '-') ++digits;
+  const char *end = digits;
+  while (is_digit(*end)) ++end;
+  if (digits != length || (end - digits > 1 && *digits == '0')) {
+    traps->push_back(
+        "the length " +
+        quoted(std::string(length, static_cast<std::size_t>(end - length))) +
+        " has white space, a sign or leading zeros: it reads as " +
+        std::to_string(value));
+  }
+  if (*end != '\0') {
+    traps->push_back("text after the length is ignored: " + quoted(end));
+  }
+}
+
+std::vector<std::string> traps_of(const std::string &rule,
+                                  const RuleReading &reading,
+                                  const netmask_rule::NetworkBuffer &buffer) {
+  std::vector<std::string> traps;
+  if (netmask_rule::find_keyword(rule.c_str()) != nullptr) return traps;
+  keyword_lookalike(rule, &traps);
+  if (reading.kind == RuleKind::bad_length) return traps;
+
+  const auto network_size =
+      static_cast<std::size_t>(reading.network_end - reading.text);
+  if (network_size > netmask_rule::network_buffer_size - 1) {
+    traps.push_back("the network part has " + std::to_string(network_size) +
+                    " characters: only its first 255 are read");
+  }
+  if (*reading.network_end == '/') {
+    length_traps(reading.network_end + 1, reading.length, &traps);
+  }
+  if (reading.kind == RuleKind::allows_all) {
+    const CanonicalParts zero =
+        read_canonical_network_part(rule.substr(0, network_size).c_str());
+    if (zero.end == nullptr || zero.value != 0) {
+      traps.push_back("length 0 allows every address: the network " +
+                      quoted(rule.substr(0, network_size)) + " is never read");
+    }
+  }
+  if (reading.kind != RuleKind::network) return traps;
+  if (reading.completed_in_buffer) {
+    network_traps(buffer.text, reading.network, &traps);
+  }
+  if ((reading.network & ~prefix_mask(reading.length)) != 0) {
+    const std::uint32_t network = reading.network & prefix_mask(reading.length);
+    traps.push_back("host bits are set: " + dotted(reading.network) + "/" +
+                    std::to_string(reading.length) + " is " + dotted(network) +
+                    "/" + std::to_string(reading.length));
+  }
+  return traps;
+}
+
+std::string where(const Rule &rule) {
+  return rule.file + ":" + std::to_string(rule.line) + ": ";
+}
+
+std::string range_of(const Explanation &explained) {
+  const std::uint64_t count =
+      std::uint64_t{explained.last} - explained.first + 1;
+  return dotted(explained.network) + "/" + std::to_string(explained.length) +
+         ": " + dotted(explained.first) + " to " + dotted(explained.last) +
+         " (" + std::to_string(count) +
+         (count == 1 ? " address)" : " addresses)");
+}
+
+// The answer allow_netmask gives, from the same reading.
+bool allows(const std::string &rule, const std::string &address) {
+  netmask_rule::NetworkBuffer buffer;
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &buffer);
+  if (reading.kind == RuleKind::allows_all) return true;
+  if (reading.kind != RuleKind::network) return false;
+  std::uint32_t value = 0;
+  return netmask_rule::read_address(address.c_str(), &value) &&
+         netmask_rule::same_leading_bits(reading.network, value,
+                                         reading.length);
+}
+
+void answer(const std::vector<Rule> &rules, const std::string &address,
+            std::string *report) {
+  std::string allowed_by;
+  for (const Rule &rule : rules) {
+    if (!allows(rule.text, address)) continue;
+    allowed_by += allowed_by.empty() ? ": allowed first by " : ", and by ";
+    allowed_by +=
+        rule.file + ":" + std::to_string(rule.line) + " " + quoted(rule.text);
+  }
+  *report += "address " + quoted(address);
+  if (!allowed_by.empty()) {
+    *report += allowed_by + "\n";
+    return;
+  }
+  std::uint32_t value = 0;
+  if (!netmask_rule::read_address(address.c_str(), &value)) {
+    *report +=
+        ": denied, as no address; the library writes: " +
+        library_line(netmask_diagnostics::bad_address_line, address.c_str());
+    return;
+  }
+  *report += ": denied, no rule allows it\n";
+}
+
+}  // namespace
+
+std::string quoted(const std::string &text) {
+  std::string quoted_text = "`";
+  StringSink sink{&quoted_text};
+  netmask_diagnostics::quote(text.c_str(), sink);
+  return quoted_text + "'";
+}
+
+std::string dotted(std::uint32_t address) {
+  return std::to_string(address >> 24) + "." +
+         std::to_string(address >> 16 & 0xff) + "." +
+         std::to_string(address >> 8 & 0xff) + "." +
+         std::to_string(address & 0xff);
+}
+
+Explanation explain(const std::string &rule) {
+  netmask_rule::NetworkBuffer buffer;
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &buffer);
+  Explanation explained{
+      Explanation::fails_closed,      reading.network, reading.length, 0, 0, "",
+      traps_of(rule, reading, buffer)};
+  switch (reading.kind) {
+    case RuleKind::network:
+    case RuleKind::allows_all: {
+      const int length = reading.kind == RuleKind::network ? reading.length : 0;
+      explained.kind = Explanation::allows_range;
+      explained.length = length;
+      explained.first = reading.network & prefix_mask(length);
+      explained.last = explained.first | ~prefix_mask(length);
+      break;
+    }
+    case RuleKind::bad_length:
+      explained.line =
+          library_line(netmask_diagnostics::bad_length_line, rule.c_str());
+      break;
+    case RuleKind::bad_network:
+    case RuleKind::other:
+      explained.line =
+          library_line(netmask_diagnostics::bad_network_line, buffer.text);
+      break;
+  }
+  return explained;
+}
+
+std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
+  std::vector<Rule> rules;
+  std::size_t start = 0;
+  for (int line = 1; start < text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string rule = text.substr(start, end - start);
+    const std::string content = trimmed(rule);
+    if (!content.empty() && content[0] != '#') {
+      rules.push_back({file, line, rule});
+    }
+    start = end + 1;
+  }
+  return rules;
+}
+
+int check(const std::vector<Rule> &rules,
+          const std::vector<std::string> &addresses, std::string *report) {
+  int status = 0;
+  std::vector<std::pair<const Rule *, Explanation>> allowing;
+  for (const Rule &rule : rules) {
+    const Explanation explained = explain(rule.text);
+    if (explained.kind == Explanation::fails_closed) {
+      std::string line = explained.line;
+      line.pop_back();
+      *report +=
+          where(rule) + "error: " + quoted(rule.text) +
+          " fails closed, allowing nothing; the library writes: " + line + "\n";
+      status = 2;
+    } else {
+      *report += where(rule) + quoted(rule.text) + " allows " +
+                 range_of(explained) + "\n";
+    }
+    for (const std::string &trap : explained.traps) {
+      *report += where(rule) + "warning: " + trap + "\n";
+      if (status == 0) status = 1;
+    }
+    if (explained.kind != Explanation::allows_range) continue;
+    for (const auto &[earlier, range] : allowing) {
+      if (range.first <= explained.first && explained.last <= range.last) {
+        *report += where(rule) + "warning: covered by " + where(*earlier) +
+                   quoted(earlier->text) +
+                   ": this rule never changes an answer\n";
+        if (status == 0) status = 1;
+        break;
+      }
+    }
+    allowing.emplace_back(&rule, explained);
+  }
+  for (const std::string &address : addresses) answer(rules, address, report);
+  return status;
+}
+
+}  // namespace netmask_check

@@ -1,0 +1,49 @@
+// netmask-check's work, apart from its command line, so that the tests and
+// the fuzzer run it on texts in memory.
+#ifndef NETMASK_TOOLS_CHECK_H
+#define NETMASK_TOOLS_CHECK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace netmask_check {
+
+// What the library makes of one rule.
+struct Explanation {
+  enum Kind { allows_range, fails_closed } kind;
+  std::uint32_t network;  // as read, host bits included
+  int length;             // 0 to 32
+  std::uint32_t first;    // the range allowed, when kind is allows_range
+  std::uint32_t last;
+  std::string line;                // what the library writes, for fails_closed
+  std::vector<std::string> traps;  // one warning each
+};
+
+Explanation explain(const std::string &rule);
+
+// A rule as the tool met it: where, and its text.
+struct Rule {
+  std::string file;
+  int line;
+  std::string text;
+};
+
+// The rules of a rule file's text: one a line, skipping blank lines and lines
+// whose first non-blank byte is '#'.
+std::vector<Rule> rules_of(const std::string &file, const std::string &text);
+
+// Explains RULES into REPORT, in order, with the addresses' answers last.
+// Returns the exit status: 0 when every rule reads cleanly, 1 when there are
+// warnings, 2 when a rule fails closed.
+int check(const std::vector<Rule> &rules,
+          const std::vector<std::string> &addresses, std::string *report);
+
+// TEXT as the library quotes texts in its lines.
+std::string quoted(const std::string &text);
+
+std::string dotted(std::uint32_t address);
+
+}  // namespace netmask_check
+
+#endif  // NETMASK_TOOLS_CHECK_H
