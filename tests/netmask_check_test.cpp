@@ -159,6 +159,16 @@ TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
   }
 }
 
+TEST(NetmaskCheck, NoFileNameCanBreakTheReport) {
+  std::string report;
+  netmask_check::check(netmask_check::rules_of("a\nb:1: warning", "10/8\n"),
+                       {"10.1.2.3"}, &report);
+  EXPECT_EQ(report,
+            "a\\x0ab:1: warning:1: " + ten_slash_8 +
+                "address `10.1.2.3': allowed first by a\\x0ab:1: warning:1 "
+                "`10/8'\n");
+}
+
 TEST(NetmaskCheck, SaysWhichRulesAllowAnAddressAndWhichFirst) {
   int status = -1;
   const std::string report = report_of("10/8\nbad/8\n10.1/16\n", &status,

@@ -161,8 +161,19 @@ std::vector<std::string> traps_of(const std::string &rule,
   return traps;
 }
 
+// A file's name as editors read it, but with the library's escapes for the
+// bytes that could break a line.
+std::string escaped(const std::string &text) {
+  const std::string quoted_text = quoted(text);
+  return quoted_text.substr(1, quoted_text.size() - 2);
+}
+
+std::string place(const Rule &rule) {
+  return escaped(rule.file) + ":" + std::to_string(rule.line);
+}
+
 std::string where(const Rule &rule) {
-  return rule.file + ":" + std::to_string(rule.line) + ": ";
+  return place(rule) + ": ";
 }
 
 std::string range_of(const Explanation &explained) {
@@ -192,8 +203,7 @@ void answer(const std::vector<Rule> &rules, const std::string &address,
   for (const Rule &rule : rules) {
     if (!allows(rule.text, address)) continue;
     allowed_by += allowed_by.empty() ? ": allowed first by " : ", and by ";
-    allowed_by +=
-        rule.file + ":" + std::to_string(rule.line) + " " + quoted(rule.text);
+    allowed_by += place(rule) + " " + quoted(rule.text);
   }
   *report += "address " + quoted(address);
   if (!allowed_by.empty()) {
