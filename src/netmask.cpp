@@ -67,7 +67,8 @@ class QuietWrite {
   ~QuietWrite() {
     if (!stream_had_error_) clearerr(stderr);
     funlockfile(stderr);
-    if (!sigpipe_was_pending_ && sigpipe_pending()) {
+    // Only a write that failed can have raised SIGPIPE.
+    if (write_failed_ && !sigpipe_was_pending_ && sigpipe_pending()) {
       const sigset_t sigpipe = sigpipe_only();
       const timespec no_wait{};
       sigtimedwait(&sigpipe, nullptr, &no_wait);
@@ -78,11 +79,14 @@ class QuietWrite {
   QuietWrite(const QuietWrite &) = delete;
   QuietWrite &operator=(const QuietWrite &) = delete;
 
+  void note_failed_write() { write_failed_ = true; }
+
  private:
   int saved_errno_;
   sigset_t saved_mask_{};
   bool sigpipe_was_pending_ = false;
   bool stream_had_error_ = false;
+  bool write_failed_ = false;
 };
 
 // Collects a line on the stack and hands it to stderr in as few writes as
@@ -101,6 +105,7 @@ class DiagnosticLine {
   }
   void put(const char *text) { put(text, std::strlen(text)); }
   void finish() { write_out(); }
+  bool failed() const { return failed_; }
 
  private:
   // Out of line, so that the common put stays small enough to inline.
@@ -145,12 +150,13 @@ class DiagnosticLine {
 // only the working buffer.
 // Returns allow_netmask's answer, 0, so that callers end in it.
 [[gnu::noinline]] int report(const LineForm &form, const char *text) {
-  const QuietWrite quiet;
+  QuietWrite quiet;
   DiagnosticLine line;
   line.put(form.start);
   netmask_diagnostics::quote(text, line);
   line.put(form.end);
   line.finish();
+  if (line.failed()) quiet.note_failed_write();
   return 0;
 }
 
