@@ -1,11 +1,16 @@
-# Runs COMMAND (its words separated by |) and fails unless it exits with EXIT
-# and writes exactly STDOUT and STDERR (each with | for a line end).
-#   cmake -DCOMMAND=... -DEXIT=... -DSTDOUT=... -DSTDERR=... -P expect_run.cmake
+# Runs COMMAND (its words separated by |), with INPUT as its standard input if
+# given, and fails unless it exits with EXIT and writes exactly STDOUT and
+# STDERR (each with | for a line end).
+#   cmake -DCOMMAND=... -DEXIT=... -DSTDOUT=... -DSTDERR=... [-DINPUT=...]
+#         -P expect_run.cmake
 string(REPLACE "|" ";" command "${COMMAND}")
 string(REPLACE "|" "\n" expected_stdout "${STDOUT}")
 string(REPLACE "|" "\n" expected_stderr "${STDERR}")
+if(INPUT)
+  set(input INPUT_FILE "${INPUT}")
+endif()
 execute_process(
-  COMMAND ${command}
+  COMMAND ${command} ${input}
   RESULT_VARIABLE exit_code
   OUTPUT_VARIABLE actual_stdout
   ERROR_VARIABLE actual_stderr)

@@ -185,7 +185,8 @@ TEST(NetmaskCheck, SaysWhichRulesAllowAnAddressAndWhichFirst) {
 }
 
 // The range the tool reports holds an address exactly when allow_netmask
-// answers 1: the tool's reading is the library's.
+// answers 1, and so does its answer for --address: the tool's reading is the
+// library's.
 TEST(NetmaskCheck, RangeHoldsAnAddressExactlyWhenTheLibraryAllowsIt) {
   RandomTexts texts(20261223);
   const QuietStderr quiet;
@@ -203,6 +204,9 @@ TEST(NetmaskCheck, RangeHoldsAnAddressExactlyWhenTheLibraryAllowsIt) {
       const int answer = allow_netmask(rule.c_str(), address.c_str());
       ASSERT_EQ(answer, in_range ? 1 : 0)
           << "rule \"" << rule << "\", address \"" << address << "\"";
+      ASSERT_EQ(netmask_check::allows(explained, address), answer == 1)
+          << "--address on rule \"" << rule << "\", address \"" << address
+          << "\"";
       allowed += answer;
     }
   }

@@ -185,23 +185,11 @@ std::string range_of(const Explanation &explained) {
          (count == 1 ? " address)" : " addresses)");
 }
 
-// The answer allow_netmask gives, from the same reading.
-bool allows(const std::string &rule, const std::string &address) {
-  netmask_rule::NetworkBuffer buffer;
-  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &buffer);
-  if (reading.kind == RuleKind::allows_all) return true;
-  if (reading.kind != RuleKind::network) return false;
-  std::uint32_t value = 0;
-  return netmask_rule::read_address(address.c_str(), &value) &&
-         netmask_rule::same_leading_bits(reading.network, value,
-                                         reading.length);
-}
-
 void answer(const std::vector<Rule> &rules, const std::string &address,
             std::string *report) {
   std::string allowed_by;
   for (const Rule &rule : rules) {
-    if (!allows(rule.text, address)) continue;
+    if (!allows(explain(rule.text), address)) continue;
     allowed_by += allowed_by.empty() ? ": allowed first by " : ", and by ";
     allowed_by += place(rule) + " " + quoted(rule.text);
   }
@@ -263,6 +251,14 @@ Explanation explain(const std::string &rule) {
       break;
   }
   return explained;
+}
+
+bool allows(const Explanation &explained, const std::string &address) {
+  if (explained.kind != Explanation::allows_range) return false;
+  if (explained.length == 0) return true;  // the address is never read
+  std::uint32_t value = 0;
+  return netmask_rule::read_address(address.c_str(), &value) &&
+         explained.first <= value && value <= explained.last;
 }
 
 std::vector<Rule> rules_of(const std::string &file, const std::string &text) {

@@ -22,6 +22,9 @@ struct Explanation {
 
 Explanation explain(const std::string &rule);
 
+// Whether a rule so explained allows ADDRESS: what allow_netmask answers.
+bool allows(const Explanation &explained, const std::string &address);
+
 // A rule as the tool met it: where, and its text.
 struct Rule {
   std::string file;
