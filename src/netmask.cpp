@@ -147,8 +147,8 @@ class DiagnosticLine {
 };
 
 // Failures are rare, and kept out of line so that the call's own frame holds
-// only the working buffer.
-// Returns allow_netmask's answer, 0, so that callers end in it.
+// no line buffer. Returns allow_netmask's answer, 0, so that callers end in
+// it.
 [[gnu::noinline]] int report(const LineForm &form, const char *text) {
   QuietWrite quiet;
   DiagnosticLine line;

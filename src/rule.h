@@ -89,7 +89,8 @@ struct Keyword {
 };
 
 // Keywords' replacements are canonical rules, read here at compile time so
-// that a keyword costs no more than the rule it stands for.
+// that a keyword costs no more than the rule it stands for. A replacement
+// that is not canonical leaves parts.end null, and does not compile.
 static constexpr Keyword keyword(const char *name, const char *replacement) {
   const CanonicalParts parts = read_canonical_network_part(replacement);
   int length = host_prefix_length;
