@@ -36,13 +36,8 @@ std::uint32_t prefix_mask(int length) {
   return length == 0 ? 0 : ~std::uint32_t{0} << (32 - length);
 }
 
-bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
+using netmask_rule::is_digit;
+using netmask_rule::is_space;
 
 std::string lower_case(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
@@ -185,13 +180,15 @@ std::string range_of(const Explanation &explained) {
          (count == 1 ? " address)" : " addresses)");
 }
 
-void answer(const std::vector<Rule> &rules, const std::string &address,
-            std::string *report) {
+// RULES[i] explained as EXPLAINED[i].
+void answer(const std::vector<Rule> &rules,
+            const std::vector<Explanation> &explained,
+            const std::string &address, std::string *report) {
   std::string allowed_by;
-  for (const Rule &rule : rules) {
-    if (!allows(explain(rule.text), address)) continue;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (!allows(explained[i], address)) continue;
     allowed_by += allowed_by.empty() ? ": allowed first by " : ", and by ";
-    allowed_by += place(rule) + " " + quoted(rule.text);
+    allowed_by += place(rules[i]) + " " + quoted(rules[i].text);
   }
   *report += "address " + quoted(address);
   if (!allowed_by.empty()) {
@@ -279,38 +276,45 @@ std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
 
 int check(const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, std::string *report) {
+  std::vector<Explanation> explained;
+  explained.reserve(rules.size());
+  for (const Rule &rule : rules) explained.push_back(explain(rule.text));
+
   int status = 0;
-  std::vector<std::pair<const Rule *, Explanation>> allowing;
-  for (const Rule &rule : rules) {
-    const Explanation explained = explain(rule.text);
-    if (explained.kind == Explanation::fails_closed) {
-      std::string line = explained.line;
-      line.pop_back();
-      *report +=
-          where(rule) + "error: " + quoted(rule.text) +
-          " fails closed, allowing nothing; the library writes: " + line + "\n";
+  const auto warn = [&](const Rule &rule, const std::string &text) {
+    *report += where(rule) + "warning: " + text + "\n";
+    if (status == 0) status = 1;
+  };
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const Rule &rule = rules[i];
+    const Explanation &rule_explained = explained[i];
+    if (rule_explained.kind == Explanation::fails_closed) {
+      const std::string &line = rule_explained.line;
+      *report += where(rule) + "error: " + quoted(rule.text) +
+                 " fails closed, allowing nothing; the library writes: " +
+                 line.substr(0, line.size() - 1) + "\n";
       status = 2;
     } else {
       *report += where(rule) + quoted(rule.text) + " allows " +
-                 range_of(explained) + "\n";
+                 range_of(rule_explained) + "\n";
     }
-    for (const std::string &trap : explained.traps) {
-      *report += where(rule) + "warning: " + trap + "\n";
-      if (status == 0) status = 1;
-    }
-    if (explained.kind != Explanation::allows_range) continue;
-    for (const auto &[earlier, range] : allowing) {
-      if (range.first <= explained.first && explained.last <= range.last) {
-        *report += where(rule) + "warning: covered by " + where(*earlier) +
-                   quoted(earlier->text) +
-                   ": this rule never changes an answer\n";
-        if (status == 0) status = 1;
+    for (const std::string &trap : rule_explained.traps) warn(rule, trap);
+    if (rule_explained.kind != Explanation::allows_range) continue;
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      const Explanation &range = explained[earlier];
+      if (range.kind == Explanation::allows_range &&
+          range.first <= rule_explained.first &&
+          rule_explained.last <= range.last) {
+        warn(rule, "covered by " + where(rules[earlier]) +
+                       quoted(rules[earlier].text) +
+                       ": this rule never changes an answer");
         break;
       }
     }
-    allowing.emplace_back(&rule, explained);
   }
-  for (const std::string &address : addresses) answer(rules, address, report);
+  for (const std::string &address : addresses) {
+    answer(rules, explained, address, report);
+  }
   return status;
 }
 
