@@ -276,9 +276,9 @@ std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
 
 int check(const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, std::string *report) {
-  std::vector<Explanation> explained;
-  explained.reserve(rules.size());
-  for (const Rule &rule : rules) explained.push_back(explain(rule.text));
+  std::vector<Explanation> explained(rules.size());
+  std::transform(rules.begin(), rules.end(), explained.begin(),
+                 [](const Rule &rule) { return explain(rule.text); });
 
   int status = 0;
   const auto warn = [&](const Rule &rule, const std::string &text) {
