@@ -1,6 +1,8 @@
 // netmask_instructions MODE ROUNDS: runs the workload ROUNDS times through
-// MODE (library, platform-only or floor);
+// MODE (library or floor);
 // netmask_instructions form NAME ROUNDS: one form of the workload's table;
+// netmask_instructions forms: the table's names, each with the canonical
+// form it is compared with, or "-";
 // netmask_instructions quote plain|escaped ROUNDS: a failing call that quotes
 // an address of quoted_size bytes, each one standing for itself or escaped.
 // Run under callgrind twice, with ROUNDS and with 0, the difference in
@@ -13,9 +15,6 @@
 #include "netmask.h"
 #include "workload.h"
 
-extern "C" int netmask_platform_only_allow_netmask(const char *mask,
-                                                   const char *address);
-
 namespace {
 
 using netmask_benchmark::Rule;
@@ -26,10 +25,6 @@ int library(const Rule &rule, const char *address) {
   return allow_netmask(rule.mask, address);
 }
 
-int platform_only(const Rule &rule, const char *address) {
-  return netmask_platform_only_allow_netmask(rule.mask, address);
-}
-
 long repeat(long rounds, const char *mask, const char *address) {
   long allowed = 0;
   for (long i = 0; i < rounds; ++i) allowed += allow_netmask(mask, address);
@@ -38,9 +33,10 @@ long repeat(long rounds, const char *mask, const char *address) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: netmask_instructions library|platform-only|floor "
+               "usage: netmask_instructions library|floor "
                "ROUNDS\n"
                "       netmask_instructions form NAME ROUNDS\n"
+               "       netmask_instructions forms\n"
                "       netmask_instructions quote plain|escaped ROUNDS\n");
   return 2;
 }
@@ -48,6 +44,13 @@ int usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "forms") == 0) {
+    for (const auto &form : netmask_benchmark::forms) {
+      std::printf("%s %s\n", form.name,
+                  form.canonical != nullptr ? form.canonical : "-");
+    }
+    return 0;
+  }
   if (argc < 3) return usage();
   const long rounds = std::strtol(argv[argc - 1], nullptr, 10);
   const std::string mode = argv[1];
@@ -71,7 +74,6 @@ int main(int argc, char **argv) {
 
   int (*match)(const Rule &, const char *) = nullptr;
   if (mode == "library") match = library;
-  if (mode == "platform-only") match = platform_only;
   if (mode == "floor") match = netmask_benchmark::floor_allow;
   if (match == nullptr || argc != 3) return usage();
   long allowed = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Instructions per pair of the workload under callgrind, for the library, the
-# library with inet_aton doing every conversion, and the floor; then for each
-# form of the workload's table, and per byte that a failing call quotes. Each
+# Instructions per pair of the workload under callgrind, for the library and
+# the floor; then for each form of the workload's table, with a form that is
+# no canonical quad against its canonical counterpart, and per byte that a
+# failing call quotes. Each
 # figure is the difference between a run of ROUNDS and a run of none.
 #   benchmarks/instructions.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
@@ -29,7 +30,7 @@ per() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 floor=
-for mode in floor platform-only library; do
+for mode in floor library; do
   per_pair=$(per "$pairs" "$rounds" "$mode")
   [ -z "$floor" ] && floor=$per_pair
   printf '%-16s %6d instructions per pair, %s of the floor\n' "$mode" \
@@ -37,11 +38,17 @@ for mode in floor platform-only library; do
 done
 
 form_rounds=$(( rounds * 16 ))
-for form in keyword none length_0 abbreviated full_quad host miss \
-  octal_network bad_mask bad_address; do
-  printf '%-16s %6d instructions per call\n' "$form" \
-    "$(per "$form_rounds" "$form_rounds" form "$form")"
-done
+declare -A per_call
+while read -r form canonical; do
+  per_call[$form]=$(per "$form_rounds" "$form_rounds" form "$form")
+  if [ "$canonical" = - ]; then
+    printf '%-16s %6d instructions per call\n' "$form" "${per_call[$form]}"
+  else
+    printf '%-16s %6d instructions per call, %s of %s\n' "$form" \
+      "${per_call[$form]}" "$(ratio "${per_call[$form]}" "${per_call[$canonical]}")" \
+      "$canonical"
+  fi
+done < <("$program" forms)
 
 quote_rounds=$(( rounds < 20 ? rounds : 20 ))
 for kind in plain escaped; do

@@ -10,11 +10,6 @@
 #include "stderr_capture.h"
 #include "workload.h"
 
-// The same library built with inet_aton doing every conversion, for the
-// comparison in one run (see CMakeLists.txt).
-extern "C" int netmask_platform_only_allow_netmask(const char *mask,
-                                                   const char *address);
-
 namespace netmask_benchmark {
 namespace {
 
@@ -40,13 +35,6 @@ void BM_Workload_AllowNetmask(benchmark::State &state) {
   });
 }
 BENCHMARK(BM_Workload_AllowNetmask);
-
-void BM_Workload_PlatformConversionOnly(benchmark::State &state) {
-  workload(state, [](const Rule &rule, const char *address) {
-    return netmask_platform_only_allow_netmask(rule.mask, address);
-  });
-}
-BENCHMARK(BM_Workload_PlatformConversionOnly);
 
 void BM_Workload_Floor(benchmark::State &state) {
   workload(state, floor_allow);

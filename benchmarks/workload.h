@@ -59,24 +59,36 @@ inline int floor_allow(const Rule &rule, const char *address) {
 }
 
 // One call of each form a host writes, and of each failure; the benchmarks
-// time them and instructions.sh counts them.
+// time them and instructions.sh counts them. A form that is no canonical
+// dotted quad names the canonical form of about its length that it is
+// measured against.
 struct Form {
   const char *name;
   const char *mask;
   const char *address;
+  const char *canonical;  // the form to compare with, or null
 };
 
 inline constexpr Form forms[] = {
-    {"keyword", "any", "192.168.4.7"},
-    {"none", "none", "192.168.4.7"},
-    {"length_0", "10.0.0.0/0", "192.168.4.7"},
-    {"abbreviated", "192.168/16", "192.168.4.7"},
-    {"full_quad", "192.168.0.0/16", "192.168.4.7"},
-    {"host", "192.168.4.7", "192.168.4.7"},
-    {"miss", "10/8", "192.168.4.7"},
-    {"octal_network", "010/8", "8.1.2.3"},
-    {"bad_mask", "bad/8", "192.168.4.7"},
-    {"bad_address", "10/8", "nonsense"},
+    {"keyword", "any", "192.168.4.7", nullptr},
+    {"none", "none", "192.168.4.7", nullptr},
+    {"length_0", "10.0.0.0/0", "192.168.4.7", nullptr},
+    {"abbreviated", "192.168/16", "192.168.4.7", nullptr},
+    {"full_quad", "192.168.0.0/16", "192.168.4.7", nullptr},
+    {"host", "192.168.4.7", "192.168.4.7", nullptr},
+    {"miss", "10/8", "192.168.4.7", nullptr},
+    {"network", "10/8", "10.1.2.3", nullptr},
+    {"octal_network", "010/8", "8.1.2.3", "network"},
+    {"hex_network", "0x0a/8", "10.1.2.3", "network"},
+    {"blank_network", "10 /8", "0.1.2.3", "network"},
+    {"address", "10/8", "10.10.0.1", nullptr},
+    {"lone_address", "10/8", "167772161", "address"},
+    {"hex_address", "10/8", "0xa.0xa.0.1", "address"},
+    {"blank_address", "10/8", "10.1.2.3 x", "address"},
+    {"short_quad", "192.168/16", "192.168.0.1", nullptr},
+    {"short_address", "192.168/16", "192.168.1", "short_quad"},
+    {"bad_mask", "bad/8", "192.168.4.7", nullptr},
+    {"bad_address", "10/8", "nonsense", nullptr},
 };
 
 // Runs every pair once through MATCH and returns how many were allowed.

@@ -3,41 +3,31 @@
 // Each call is held to the reference implementation, byte for byte, and to
 // the invariants that hold whatever the texts: the answer is 0 or 1, at most
 // one line is written, it ends in a newline and holds no other control byte,
-// and "any" allows every address without a word. The library's canonical
-// reader is also held to inet_aton on both texts.
+// and "any" allows every address without a word. The library's reader is
+// also held to glibc's inet_aton on both texts, as an address and as a rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "canonical_parts.h"
+#include "agreement.h"
 #include "netmask.h"
 #include "reference.h"
+#include "rule.h"
+#include "stderr_capture.h"
 
 namespace {
 
 using netmask_test::Answer;
 
-// The library writes through the stderr stream, so the harness points that
-// stream at a file of its own for the call (glibc lets stderr be assigned).
-// Sanitizer reports go to the descriptor directly and are never captured.
 Answer captured_call(const char *mask, const char *address) {
-  static std::FILE *const capture = std::tmpfile();
-  if (capture == nullptr) std::abort();
-  std::rewind(capture);
-  std::FILE *const saved = stderr;
-  stderr = capture;
-  const int result = allow_netmask(mask, address);
-  stderr = saved;
-
-  const long size = std::ftell(capture);
-  std::string line(static_cast<std::size_t>(size), '\0');
-  std::rewind(capture);
-  if (std::fread(line.data(), 1, line.size(), capture) != line.size()) {
-    std::abort();
-  }
+  static netmask_test::StderrCapture capture;
+  int result = -1;
+  std::string line =
+      capture.run([&] { result = allow_netmask(mask, address); });
   return {result, line};
 }
 
@@ -63,26 +53,26 @@ bool is_one_clean_line(const std::string &line) {
   std::abort();
 }
 
-// Wherever the library's canonical reader takes a text in place of inet_aton,
-// inet_aton must read the same value: the whole text as an address, and the
-// completed text before the first slash as a network.
-void check_canonical_reader(const std::string &text) {
-  const CanonicalParts address = read_canonical_address(text.c_str());
-  if (address.end != nullptr &&
-      netmask_test::inet_aton_value(text) != address.value) {
-    std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
-                 text.c_str());
-    std::abort();
+[[noreturn]] void reader_differs(const char *what, const std::string &text) {
+  std::fprintf(stderr, "the reader and inet_aton differ on %s: %s\n", what,
+               text.c_str());
+  std::abort();
+}
+
+// TEXT read as an address, and as a rule before any address is read.
+void check_reader(const std::string &text) {
+  std::uint32_t value = 0;
+  const std::optional<std::uint32_t> expected =
+      netmask_test::inet_aton_value(text);
+  const bool read = netmask_rule::read_address(text.c_str(), &value);
+  if (read != expected.has_value() || (read && value != *expected)) {
+    reader_differs("an address", text);
   }
-  const CanonicalParts network = read_canonical_network_part(text.c_str());
-  if (network.end != nullptr) {
-    const std::string completed =
-        netmask_test::completed_network(text.substr(0, text.find('/')));
-    if (netmask_test::inet_aton_value(completed) != network.value) {
-      std::fprintf(stderr, "canonical reader and inet_aton differ on %s\n",
-                   completed.c_str());
-      std::abort();
-    }
+  const netmask_rule::RuleReading rule = netmask_rule::read_rule(text.c_str());
+  const netmask_test::Reading reference =
+      netmask_test::reference_read_rule(text);
+  if (!netmask_test::same_reading(rule, reference)) {
+    reader_differs("a rule", text);
   }
 }
 
@@ -108,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (!(actual == expected)) {
     fail("library and reference differ", mask, address, actual, expected);
   }
-  check_canonical_reader(mask);
-  check_canonical_reader(address);
+  check_reader(mask);
+  check_reader(address);
   const Answer any = captured_call("any", address.c_str());
   if (any.result != 1 || !any.line.empty()) {
     fail("\"any\" did not allow", "any", address, any, Answer{1, ""});

@@ -10,6 +10,7 @@
 
 #include "check.h"
 #include "netmask.h"
+#include "stderr_capture.h"
 
 namespace {
 
@@ -27,15 +28,10 @@ bool is_clean_report(const std::string &report) {
   return true;
 }
 
-// Lines of the failing rules go nowhere: only the answers count here.
+// Lines of the failing rules go nowhere (see LLVMFuzzerTestOneInput): only
+// the answers count here.
 int quiet_allow(const std::string &rule, std::uint32_t address) {
-  static std::FILE *const null = std::fopen("/dev/null", "w");
-  std::FILE *const saved = stderr;
-  stderr = null;
-  const int answer =
-      allow_netmask(rule.c_str(), netmask_check::dotted(address).c_str());
-  stderr = saved;
-  return answer;
+  return allow_netmask(rule.c_str(), netmask_check::dotted(address).c_str());
 }
 
 void check_bounds(const netmask_check::Rule &rule) {
@@ -68,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (status < 0 || status > 2)
     fail("status out of range", std::to_string(status));
   if (!is_clean_report(report)) fail("report is not clean lines", report);
+  const netmask_test::QuietStderr quiet;
   for (const auto &rule : rules) check_bounds(rule);
   return 0;
 }

@@ -160,71 +160,39 @@ class DiagnosticLine {
   return 0;
 }
 
-// An address that is no canonical quad: inet_aton reads it, a lone number
-// included. Out of line, as the rarer case.
-[[gnu::noinline]] int answer_other_address(std::uint32_t network, int length,
-                                           const char *address) {
-  std::uint32_t address_value = 0;
-  if (address == nullptr ||
-      !netmask_rule::convert_with_inet_aton(address, &address_value)) {
-    return report(
-        netmask_diagnostics::bad_address_line,
-        address == nullptr ? netmask_diagnostics::null_text : address);
-  }
-  return netmask_rule::same_leading_bits(network, address_value, length) ? 1
-                                                                         : 0;
-}
-
 // The end of every call that gets that far. Each path of allow_netmask ends
 // in a call, so that it needs none of its registers saved.
-[[gnu::noinline]] int answer_address(std::uint32_t network, int length,
+[[gnu::noinline]] int answer_address(uint32_t network, int length,
                                      const char *address) {
-  if (netmask_rule::read_canonical_texts && address != nullptr) {
-    const CanonicalParts parts = read_canonical_address(address);
-    if (parts.end != nullptr) {
-      return netmask_rule::same_leading_bits(network, parts.value, length) ? 1
-                                                                           : 0;
-    }
+  if (address == nullptr) {
+    return report(netmask_diagnostics::bad_address_line,
+                  netmask_diagnostics::null_text);
   }
-  return answer_other_address(network, length, address);
+  const netmask_rule::Placement placement =
+      netmask_rule::place_address(network, length, address);
+  if (placement == netmask_rule::Placement::no_address) {
+    return report(netmask_diagnostics::bad_address_line, address);
+  }
+  return static_cast<int>(placement);
 }
 
-// Rules that need the working buffer are read in a frame of their own, so
-// that the common call's frame does not hold it.
-[[gnu::noinline]] int answer_buffered_rule(const char *mask,
-                                           const char *address) {
-  using netmask_rule::RuleKind;
+// The line quotes the completed network, which only a failing call needs.
+[[gnu::noinline]] int report_bad_network(
+    const netmask_rule::RuleReading &rule) {
   netmask_rule::NetworkBuffer network;
-  const netmask_rule::RuleReading rule =
-      netmask_rule::read_buffered_rule(mask, &network);
-  switch (rule.kind) {
-    case RuleKind::network:
-      return answer_address(rule.network, rule.length, address);
-    case RuleKind::allows_all:
-      return 1;
-    case RuleKind::bad_length:
-      return report(netmask_diagnostics::bad_length_line, mask);
-    case RuleKind::bad_network:
-    case RuleKind::other:
-      break;
-  }
+  netmask_rule::complete_network_part(rule, &network);
   return report(netmask_diagnostics::bad_network_line, network.text);
 }
 
 }  // namespace
 
-// Reads the rule as netmask_rule::read_rule does, with the working buffer in
-// a frame of its own.
 extern "C" int allow_netmask(const char *mask, const char *address) {
   using netmask_rule::RuleKind;
   if (mask == nullptr) {
     return report(netmask_diagnostics::bad_network_line,
                   netmask_diagnostics::null_text);
   }
-  netmask_rule::RuleReading rule = netmask_rule::read_canonical_rule(mask);
-  if (rule.kind == RuleKind::other) {
-    rule = netmask_rule::read_keyword_rule(mask);
-  }
+  const netmask_rule::RuleReading rule = netmask_rule::read_rule(mask);
   // Networks first: the answer that most calls need.
   if (rule.kind == RuleKind::network) {
     return answer_address(rule.network, rule.length, address);
@@ -233,5 +201,5 @@ extern "C" int allow_netmask(const char *mask, const char *address) {
   if (rule.kind == RuleKind::bad_length) {
     return report(netmask_diagnostics::bad_length_line, mask);
   }
-  return answer_buffered_rule(mask, address);
+  return report_bad_network(rule);
 }

@@ -1,55 +1,42 @@
 // Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
 //
 // What a mask text means: the keyword table, the split at the first slash,
-// the prefix length, the completion of the network part and its conversion.
-// allow_netmask answers with it, and netmask-check explains rules with it, so
-// that the two can never read a rule differently. Private to the library and
-// its tools: every function has internal linkage and is never a symbol of
-// libnetmask.
+// the prefix length, the completion of the network part and its reading.
+// allow_netmask answers through read_rule and read_address, and netmask-check
+// explains rules through them, so that the two can never read a rule
+// differently. Private to the library and its tools: every function has
+// internal linkage and is never a symbol of libnetmask.
 #ifndef NETMASK_SRC_RULE_H
 #define NETMASK_SRC_RULE_H
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <stddef.h>
+#include <stdint.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdint>
-
-#include "canonical_parts.h"
+#include "dotted.h"
 
 namespace netmask_rule {
+
+using netmask_dotted::is_digit;
+using netmask_dotted::is_space;
 
 constexpr int host_prefix_length = 32;
 
 enum class RuleKind : unsigned char {
-  other,        // not read yet: no canonical rule (see read_canonical_rule)
   network,      // the address must share the network's leading bits
   allows_all,   // length 0: every address, neither text read further
   bad_length,   // fails closed: the length is no number from 0 to 32
-  bad_network,  // fails closed: inet_aton rejects the completed network
+  bad_network,  // fails closed: the completed network is no address
 };
 
 struct RuleReading {
   RuleKind kind;
-  int length;                // 1 to 32 when kind is network
-  std::uint32_t network;     // first part highest, when kind is network
-  const char *text;          // the mask, or the replacement of its keyword
-  const char *network_end;   // in text: its first slash, or its end
-  bool completed_in_buffer;  // the network was copied, completed, converted
+  int length;               // 1 to 32 when kind is network
+  uint32_t network;         // first part highest, when kind is network
+  const char *text;         // the mask, or the replacement of its keyword
+  const char *network_end;  // in text: its first slash, or its end
 };
 
 // --- Prefix length ---------------------------------------------------------
-
-// The C locale's white space, as atoi skips it, whatever the host's locale:
-// the blank, and \t \n \v \f \r, which are consecutive.
-static constexpr bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-static constexpr bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Reads decimal digits up to the first byte that is not one. The value can
 // only grow with each digit, so stopping above 32 both rejects it and avoids
@@ -80,6 +67,120 @@ static constexpr bool read_prefix_length(const char *text, int *length) {
   return true;
 }
 
+// --- Network part ----------------------------------------------------------
+
+constexpr size_t network_buffer_size = 256;
+
+// A network part of fewer bytes than this has room for all of its ".0"
+// suffixes in the working buffer, so that completing it and reading the
+// completed text is the same as reading its parts with zeros after them.
+constexpr size_t completion_room = network_buffer_size - 1 - 3 * 2;
+
+// The network part as the working buffer holds it: the text before the first
+// slash, cut to 255 bytes as strlcpy would cut it, then completed in place.
+struct NetworkBuffer {
+  char text[network_buffer_size];
+};
+
+// Abbreviated networks are completed at their end, so that "192.168" names
+// 192.168.0.0 and not what a dotted reading makes of it, 192.0.0.168. Each
+// ".0" is written as snprintf into the room left would write it: a suffix
+// that does not fit whole is cut short, and a full buffer takes nothing more.
+static inline void complete_network_part(const RuleReading &rule,
+                                         NetworkBuffer *buffer) {
+  constexpr size_t room = sizeof buffer->text - 1;
+  size_t length = 0;
+  int dots = 0;
+  for (const char *c = rule.text; c != rule.network_end && length < room; ++c) {
+    buffer->text[length++] = *c;
+    dots += *c == '.' ? 1 : 0;
+  }
+  for (; dots < 3; ++dots) {
+    if (length < room) buffer->text[length++] = '.';
+    if (length < room) buffer->text[length++] = '0';
+  }
+  buffer->text[length] = '\0';
+}
+
+// The notation's own steps, for a network part too long to be read in place
+// (see read_network_part): cut, completed in the working buffer, then read.
+// Out of line, so that the common call's frame does not hold the buffer.
+[[gnu::noinline]] static bool read_completed_network(const RuleReading &rule,
+                                                     uint32_t *value) {
+  NetworkBuffer buffer;
+  complete_network_part(rule, &buffer);
+  return netmask_dotted::read_dotted(buffer.text, value);
+}
+
+// Reads the network part of RULE, whose parts are PARTS, as its completed
+// text reads, without completing it: each ".0" suffix is one more part of 0.
+static constexpr bool read_network_part(
+    const netmask_dotted::DottedParts &parts, const RuleReading &rule,
+    uint32_t *value) {
+  if (static_cast<size_t>(rule.network_end - rule.text) >= completion_room) {
+    return read_completed_network(rule, value);
+  }
+  if (parts.end == nullptr) return false;
+  // The reading ends at the blank, before the suffixes: as a whole text.
+  if (is_space(*parts.end)) return netmask_dotted::fill_last_part(parts, value);
+  // A byte that continues no part is also in the completed text.
+  if (parts.end != rule.network_end) return false;
+  // A suffix's dot follows the last part, or a fourth part ends the text:
+  // either way it is a byte, and the parts after it are zeros.
+  if (parts.last > 255) return false;
+  *value = parts.leading | parts.last << (24 - 8 * parts.dots);
+  return true;
+}
+
+// Where the network part ends: the reading of its parts stopped there, or
+// somewhere before.
+static constexpr const char *find_network_end(
+    const char *text, const netmask_dotted::DottedParts &parts) {
+  const char *end = parts.end != nullptr ? parts.end : text;
+  while (*end != '/' && *end != '\0') ++end;
+  return end;
+}
+
+// --- The rule --------------------------------------------------------------
+
+// Reads the length after the network part, if the rule has one. The length is
+// read before the network, since length 0 allows all whatever it holds.
+static constexpr void read_length(RuleReading *rule) {
+  if (*rule->network_end != '/') return;
+  if (!read_prefix_length(rule->network_end + 1, &rule->length)) {
+    rule->kind = RuleKind::bad_length;
+  } else if (rule->length == 0) {
+    rule->kind = RuleKind::allows_all;
+  }
+}
+
+// A rule that is no keyword: the network part and the length. Out of line
+// where a keyword or the shortcut below did not read the rule, the rare case.
+[[gnu::noinline]] static constexpr RuleReading read_network_rule(
+    const char *mask) {
+  const netmask_dotted::DottedParts parts =
+      netmask_dotted::read_dotted_parts(mask);
+  RuleReading rule{RuleKind::network, host_prefix_length, 0, mask,
+                   find_network_end(mask, parts)};
+  read_length(&rule);
+  if (rule.kind == RuleKind::network &&
+      !read_network_part(parts, rule, &rule.network)) {
+    rule.kind = RuleKind::bad_network;
+  }
+  return rule;
+}
+
+// A rule whose network part is canonical, the form that hosts write, as the
+// shortcut read it: completed, it is a canonical quad of the same parts with
+// zeros after them.
+static constexpr RuleReading canonical_rule(
+    const char *mask, const netmask_dotted::CanonicalParts &parts) {
+  RuleReading rule{RuleKind::network, host_prefix_length, parts.value, mask,
+                   parts.end};
+  read_length(&rule);
+  return rule;
+}
+
 // --- Keywords --------------------------------------------------------------
 
 struct Keyword {
@@ -88,17 +189,10 @@ struct Keyword {
   RuleReading reading;  // what the replacement reads as, computed once
 };
 
-// Keywords' replacements are canonical rules, read here at compile time so
-// that a keyword costs no more than the rule it stands for. A replacement
-// that is not canonical leaves parts.end null, and does not compile.
+// Keywords' replacements are read here at compile time, so that a keyword
+// costs no more than the rule it stands for.
 static constexpr Keyword keyword(const char *name, const char *replacement) {
-  const CanonicalParts parts = read_canonical_network_part(replacement);
-  int length = host_prefix_length;
-  if (*parts.end == '/') read_prefix_length(parts.end + 1, &length);
-  const RuleKind kind = length == 0 ? RuleKind::allows_all : RuleKind::network;
-  const char *end = parts.end;
-  return {
-      name, replacement, {kind, length, parts.value, replacement, end, false}};
+  return {name, replacement, read_network_rule(replacement)};
 }
 
 // Ended by a row whose name is null.
@@ -122,22 +216,22 @@ constexpr struct KeywordIndex {
   }
 } keyword_index;
 
-static constexpr std::size_t longest_keyword() {
-  std::size_t longest = 0;
+static constexpr size_t longest_keyword() {
+  size_t longest = 0;
   for (const Keyword *row = keywords; row->name != nullptr; ++row) {
-    std::size_t size = 0;
+    size_t size = 0;
     while (row->name[size] != '\0') ++size;
     longest = size > longest ? size : longest;
   }
   return longest;
 }
-constexpr std::size_t longest_keyword_size = longest_keyword();
+constexpr size_t longest_keyword_size = longest_keyword();
 
 // Exact byte comparison of a text with a keyword. It stops at the first
 // difference, so it never reads TEXT past its terminating zero; the bound
 // lets compilers unroll it.
 static constexpr bool is_whole_text(const char *text, const char *word) {
-  for (std::size_t i = 0; i <= longest_keyword_size; ++i) {
+  for (size_t i = 0; i <= longest_keyword_size; ++i) {
     if (text[i] != word[i]) return false;
     if (word[i] == '\0') return true;
   }
@@ -159,118 +253,7 @@ static constexpr const Keyword *find_keyword(const char *mask) {
   return nullptr;
 }
 
-// --- Network part ----------------------------------------------------------
-
-constexpr std::size_t network_buffer_size = 256;
-
-// The network part as the working buffer holds it: the text before the first
-// slash, cut to 255 bytes as strlcpy would cut it, then completed in place.
-struct NetworkBuffer {
-  char text[network_buffer_size];
-  std::size_t length;
-  int dots;
-};
-
-// Copies the network part in the same pass that looks for the slash; bytes
-// beyond the cut are passed over, not kept. Returns where the network part
-// ends in the rule: at its first slash, or at its end.
-static inline const char *copy_network_part(const char *rule,
-                                            NetworkBuffer *buffer) {
-  constexpr std::size_t room = sizeof buffer->text - 1;
-  std::size_t length = 0;
-  int dots = 0;
-  for (char c; length < room && (c = rule[length]) != '/' && c != '\0';
-       ++length) {
-    buffer->text[length] = c;
-    dots += c == '.' ? 1 : 0;
-  }
-  buffer->text[length] = '\0';
-  buffer->length = length;
-  buffer->dots = dots;
-  const char *cursor = rule + length;
-  while (*cursor != '/' && *cursor != '\0') ++cursor;
-  return cursor;
-}
-
-// Abbreviated networks are completed at their end, so that "192.168" names
-// 192.168.0.0 and not what inet_aton makes of it, 192.0.0.168. Each ".0" is
-// written as snprintf into the room left would write it: a suffix that does
-// not fit whole is cut short, and a full buffer takes nothing more.
-static inline void complete_network(NetworkBuffer *buffer) {
-  constexpr std::size_t room = sizeof buffer->text - 1;
-  std::size_t length = buffer->length;
-  for (int dots = buffer->dots; dots < 3; ++dots) {
-    if (length < room) buffer->text[length++] = '.';
-    if (length < room) buffer->text[length++] = '0';
-  }
-  buffer->text[length] = '\0';
-  buffer->length = length;
-}
-
-// --- Conversion ------------------------------------------------------------
-
-// A C library's inet_aton may leave errno changed (glibc's keeps it, through
-// strtoul, but that is not promised), and the caller's errno is theirs.
-static inline bool convert_with_inet_aton(const char *text,
-                                          std::uint32_t *value) {
-  const int saved_errno = errno;
-  in_addr address{};
-  const bool converted = inet_aton(text, &address) != 0;
-  errno = saved_errno;
-  if (converted) *value = ntohl(address.s_addr);
-  return converted;
-}
-
-// A second build for the benchmarks leaves every conversion to inet_aton.
-#ifdef NETMASK_PLATFORM_CONVERSION_ONLY
-constexpr bool read_canonical_texts = false;
-#else
-constexpr bool read_canonical_texts = true;
-#endif
-
-// The address is never completed, so only a whole canonical quad is read
-// here; inet_aton reads anything else, a lone number included.
-static inline bool read_address(const char *text, std::uint32_t *value) {
-  if (read_canonical_texts) {
-    const CanonicalParts parts = read_canonical_address(text);
-    if (parts.end != nullptr) {
-      *value = parts.value;
-      return true;
-    }
-  }
-  return convert_with_inet_aton(text, value);
-}
-
-// --- The rule --------------------------------------------------------------
-
-// Reads the length after the network part, if the rule has one.
-static constexpr void read_length(RuleReading *rule) {
-  if (*rule->network_end != '/') return;
-  if (!read_prefix_length(rule->network_end + 1, &rule->length)) {
-    rule->kind = RuleKind::bad_length;
-  } else if (rule->length == 0) {
-    rule->kind = RuleKind::allows_all;
-  }
-}
-
-// A rule whose network part is canonical (decimal parts without leading
-// zeros, the form that hosts write) is read here at once: completed, it is a
-// canonical quad of the same parts with zeros after them. No keyword starts
-// with a digit (see below), so such a rule is never a keyword. Any other rule
-// reads as RuleKind::other.
-static constexpr RuleReading read_canonical_rule(const char *mask) {
-  const CanonicalParts parts = read_canonical_texts
-                                   ? read_canonical_network_part(mask)
-                                   : CanonicalParts{nullptr, 0, 0};
-  if (parts.end == nullptr) {
-    return {RuleKind::other, 0, 0, mask, nullptr, false};
-  }
-  RuleReading rule{RuleKind::network, host_prefix_length,
-                   parts.value,       mask,
-                   parts.end,         false};
-  read_length(&rule);
-  return rule;
-}
+// --- Reading ---------------------------------------------------------------
 
 static constexpr bool starts_with_a_digit(const Keyword *row) {
   return row->name != nullptr &&
@@ -278,52 +261,61 @@ static constexpr bool starts_with_a_digit(const Keyword *row) {
 }
 static_assert(!starts_with_a_digit(keywords),
               "a keyword that starts with a digit would need to be looked "
-              "up before the canonical reading");
+              "up before the canonical rules");
 
-// A keyword reads as the rule it stands for, any other text as
-// RuleKind::other.
-static constexpr RuleReading read_keyword_rule(const char *mask) {
+// Reads MASK, which must not be null, as the notation says: a keyword stands
+// for its replacement, any other text is a network part and a length. A
+// canonical rule starts with a digit, so it is never a keyword, and is read
+// first as the common case.
+static constexpr RuleReading read_rule(const char *mask) {
+  const netmask_dotted::CanonicalParts parts = netmask_dotted::read_canonical<
+      netmask_dotted::CanonicalText::network_part>(mask);
+  if (parts.end != nullptr) return canonical_rule(mask, parts);
   const Keyword *row = find_keyword(mask);
-  return row != nullptr
-             ? row->reading
-             : RuleReading{RuleKind::other, 0, 0, mask, nullptr, false};
-}
-
-// Every other rule, as the notation reads it: the split at the first slash,
-// the length, then completion in BUFFER and inet_aton. For a rule that reads
-// as bad_network, BUFFER holds the completed text.
-static inline RuleReading read_buffered_rule(const char *mask,
-                                             NetworkBuffer *buffer) {
-  RuleReading rule{RuleKind::network,
-                   host_prefix_length,
-                   0,
-                   mask,
-                   copy_network_part(mask, buffer),
-                   true};
-  read_length(&rule);
-  if (rule.kind != RuleKind::network) return rule;
-  complete_network(buffer);
-  if (!convert_with_inet_aton(buffer->text, &rule.network)) {
-    rule.kind = RuleKind::bad_network;
-  }
-  return rule;
-}
-
-// Reads MASK, which must not be null: the canonical reading, else the keyword
-// table, else the working buffer. The first two can't both apply (see the
-// static_assert above), so this is the notation's order.
-static inline RuleReading read_rule(const char *mask, NetworkBuffer *buffer) {
-  RuleReading rule = read_canonical_rule(mask);
-  if (rule.kind == RuleKind::other) rule = read_keyword_rule(mask);
-  if (rule.kind == RuleKind::other) rule = read_buffered_rule(mask, buffer);
-  return rule;
+  return row != nullptr ? row->reading : read_network_rule(mask);
 }
 
 // length is 1 to 32 here, so the shift is 0 to 31 and always defined.
-static constexpr bool same_leading_bits(std::uint32_t network,
-                                        std::uint32_t address, int length) {
+static constexpr bool same_leading_bits(uint32_t network, uint32_t address,
+                                        int length) {
   const auto shift = static_cast<unsigned>(host_prefix_length - length);
   return (network >> shift) == (address >> shift);
+}
+
+// Where an address lies for a network and a length from 1 to 32.
+enum class Placement : signed char { outside = 0, inside = 1, no_address = -1 };
+
+// Reads TEXT, which must not be null, as an address: as given, never
+// completed, so that a lone number is all 32 bits.
+static constexpr bool read_address(const char *text, uint32_t *value) {
+  const netmask_dotted::CanonicalParts parts =
+      netmask_dotted::read_canonical<netmask_dotted::CanonicalText::address>(
+          text);
+  if (parts.end == nullptr) return netmask_dotted::read_dotted(text, value);
+  *value = parts.value;
+  return true;
+}
+
+// place_address for the addresses that the shortcut does not take: out of
+// line, as the rare case, so that the common one needs no registers saved.
+[[gnu::noinline]] static constexpr Placement place_other_address(
+    uint32_t network, int length, const char *text) {
+  uint32_t value = 0;
+  if (!netmask_dotted::read_dotted(text, &value)) return Placement::no_address;
+  return same_leading_bits(network, value, length) ? Placement::inside
+                                                   : Placement::outside;
+}
+
+// Reads TEXT as read_address does, and says whether it lies within the
+// LENGTH leading bits of NETWORK.
+static constexpr Placement place_address(uint32_t network, int length,
+                                         const char *text) {
+  const netmask_dotted::CanonicalParts parts =
+      netmask_dotted::read_canonical<netmask_dotted::CanonicalText::address>(
+          text);
+  if (parts.end == nullptr) return place_other_address(network, length, text);
+  return same_leading_bits(network, parts.value, length) ? Placement::inside
+                                                         : Placement::outside;
 }
 
 }  // namespace netmask_rule

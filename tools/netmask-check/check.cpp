@@ -1,4 +1,4 @@
-// netmask-check reads each rule with the library's own reader (src/rule.h),
+// netmask-check reads each rule with the library's own reader (rule.h),
 // so that what it says a rule allows is what allow_netmask answers. The traps
 // it warns about are its own reading of the text, on top of that.
 #include "check.h"
@@ -120,7 +120,7 @@ void length_traps(const char *length, int value,
 
 std::vector<std::string> traps_of(const std::string &rule,
                                   const RuleReading &reading,
-                                  const netmask_rule::NetworkBuffer &buffer) {
+                                  const char *completed) {
   std::vector<std::string> traps;
   if (netmask_rule::find_keyword(rule.c_str()) != nullptr) return traps;
   keyword_lookalike(rule, &traps);
@@ -136,17 +136,14 @@ std::vector<std::string> traps_of(const std::string &rule,
     length_traps(reading.network_end + 1, reading.length, &traps);
   }
   if (reading.kind == RuleKind::allows_all) {
-    const CanonicalParts zero =
-        read_canonical_network_part(rule.substr(0, network_size).c_str());
-    if (zero.end == nullptr || zero.value != 0) {
+    std::uint32_t network = 0;
+    if (!netmask_rule::read_address(completed, &network) || network != 0) {
       traps.push_back("length 0 allows every address: the network " +
                       quoted(rule.substr(0, network_size)) + " is never read");
     }
   }
   if (reading.kind != RuleKind::network) return traps;
-  if (reading.completed_in_buffer) {
-    network_traps(buffer.text, reading.network, &traps);
-  }
+  network_traps(completed, reading.network, &traps);
   if ((reading.network & ~prefix_mask(reading.length)) != 0) {
     const std::uint32_t network = reading.network & prefix_mask(reading.length);
     traps.push_back("host bits are set: " + dotted(reading.network) + "/" +
@@ -222,11 +219,16 @@ std::string dotted(std::uint32_t address) {
 }
 
 Explanation explain(const std::string &rule) {
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str());
   netmask_rule::NetworkBuffer buffer;
-  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &buffer);
-  Explanation explained{
-      Explanation::fails_closed,      reading.network, reading.length, 0, 0, "",
-      traps_of(rule, reading, buffer)};
+  netmask_rule::complete_network_part(reading, &buffer);
+  Explanation explained{Explanation::fails_closed,
+                        reading.network,
+                        reading.length,
+                        0,
+                        0,
+                        "",
+                        traps_of(rule, reading, buffer.text)};
   switch (reading.kind) {
     case RuleKind::network:
     case RuleKind::allows_all: {
@@ -242,7 +244,6 @@ Explanation explain(const std::string &rule) {
           library_line(netmask_diagnostics::bad_length_line, rule.c_str());
       break;
     case RuleKind::bad_network:
-    case RuleKind::other:
       explained.line =
           library_line(netmask_diagnostics::bad_network_line, buffer.text);
       break;

@@ -20,11 +20,23 @@ struct Answer {
 
 Answer reference_allow_netmask(const char *mask, const char *address);
 
+// What it makes of a mask, before any address is read.
+struct Reading {
+  enum Kind { network, allows_all, bad_length, bad_network } kind;
+  int length;             // 1 to 32 for a network
+  std::uint32_t value;    // the network, first part highest
+  std::string completed;  // the completed network part, when it was read
+};
+Reading reference_read_rule(const std::string &mask);
+
 // The steps it is made of that other checks need as well: a network part
-// after the 255-byte cut and completion, and inet_aton's value of a text,
-// first part highest.
+// after the 255-byte cut and completion, and glibc's inet_aton's value of a
+// text, first part highest, which is the oracle of every reading.
 std::string completed_network(std::string network);
-std::optional<std::uint32_t> inet_aton_value(const std::string &text);
+std::optional<std::uint32_t> inet_aton_value(const char *text);
+inline std::optional<std::uint32_t> inet_aton_value(const std::string &text) {
+  return inet_aton_value(text.c_str());
+}
 
 }  // namespace netmask_test
 

@@ -1,3 +1,5 @@
+// The oracle of the library's reading is glibc's inet_aton: the notation's
+// rules are its rules, and glibc applies them as the notation says.
 #include "reference.h"
 
 #include <arpa/inet.h>
@@ -80,17 +82,15 @@ std::string completed_network(std::string network) {
   return network.substr(0, 255);
 }
 
-std::optional<std::uint32_t> inet_aton_value(const std::string &text) {
+std::optional<std::uint32_t> inet_aton_value(const char *text) {
   in_addr address{};
-  if (inet_aton(text.c_str(), &address) == 0) return std::nullopt;
+  if (inet_aton(text, &address) == 0) return std::nullopt;
   const auto *bytes = reinterpret_cast<const unsigned char *>(&address.s_addr);
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
 }
 
-Answer reference_allow_netmask(const char *mask, const char *address) {
-  if (mask == nullptr) return bad_network("(null)");
-
+Reading reference_read_rule(const std::string &mask) {
   std::string rule = mask;
   if (rule == "any" || rule == "all") rule = "0/0";
   if (rule == "none") rule = "0/32";
@@ -99,20 +99,35 @@ Answer reference_allow_netmask(const char *mask, const char *address) {
   int length = 32;
   if (slash != std::string::npos) {
     const std::optional<int> read = prefix_length(rule.substr(slash + 1));
-    if (!read) return bad_prefix(mask);
-    if (*read == 0) return {1, ""};
+    if (!read) return {Reading::bad_length, 0, 0, ""};
+    if (*read == 0) return {Reading::allows_all, 0, 0, ""};
     length = *read;
   }
+  std::string network = completed_network(rule.substr(0, slash));
+  const std::optional<std::uint32_t> value = inet_aton_value(network);
+  if (!value) return {Reading::bad_network, 0, 0, network};
+  return {Reading::network, length, *value, network};
+}
 
-  const std::string network = completed_network(rule.substr(0, slash));
-  const std::optional<std::uint32_t> network_value = inet_aton_value(network);
-  if (!network_value) return bad_network(network);
+Answer reference_allow_netmask(const char *mask, const char *address) {
+  if (mask == nullptr) return bad_network("(null)");
+  const Reading rule = reference_read_rule(mask);
+  switch (rule.kind) {
+    case Reading::allows_all:
+      return {1, ""};
+    case Reading::bad_length:
+      return bad_prefix(mask);
+    case Reading::bad_network:
+      return bad_network(rule.completed);
+    case Reading::network:
+      break;
+  }
   if (address == nullptr) return bad_address("(null)");
   const std::optional<std::uint32_t> address_value = inet_aton_value(address);
   if (!address_value) return bad_address(address);
 
-  for (int i = 0; i < length; ++i) {
-    if (bit(*network_value, i) != bit(*address_value, i)) return {0, ""};
+  for (int i = 0; i < rule.length; ++i) {
+    if (bit(rule.value, i) != bit(*address_value, i)) return {0, ""};
   }
   return {1, ""};
 }

@@ -1,0 +1,30 @@
+// Whether the library's reading of a rule is the reference's: the same kind,
+// and for a network the same value and length.
+#ifndef NETMASK_TESTS_AGREEMENT_H
+#define NETMASK_TESTS_AGREEMENT_H
+
+#include "reference.h"
+#include "rule.h"
+
+namespace netmask_test {
+
+inline bool same_reading(const netmask_rule::RuleReading &rule,
+                         const Reading &expected) {
+  using netmask_rule::RuleKind;
+  switch (rule.kind) {
+    case RuleKind::network:
+      return expected.kind == Reading::network &&
+             rule.network == expected.value && rule.length == expected.length;
+    case RuleKind::allows_all:
+      return expected.kind == Reading::allows_all;
+    case RuleKind::bad_length:
+      return expected.kind == Reading::bad_length;
+    case RuleKind::bad_network:
+      return expected.kind == Reading::bad_network;
+  }
+  return false;
+}
+
+}  // namespace netmask_test
+
+#endif  // NETMASK_TESTS_AGREEMENT_H
