@@ -34,10 +34,17 @@ extern "C" {
  * NETWORK is one to four dot-separated parts, completed to four by appending
  * ".0" parts: "10" names 10.0.0.0, "192.168" names 192.168.0.0 and
  * "172.16.5" names 172.16.5.0. Only its first 255 characters are read. The
- * completed text is then read by inet_aton(3), with its traps:
- *   - a part with a leading 0 is octal ("010" is 8), with 0x hexadecimal;
- *   - reading stops at the first white-space character ("10 /8" reads as the
- *     lone number 10, that is 0.0.0.10).
+ * completed text is then read as a dotted address, by the rules of the
+ * classic inet_aton(3), which the library applies itself, the same on every
+ * platform, C library and locale:
+ *   - one to four parts separated by single dots, each starting with a digit;
+ *   - a part with a leading 0 is octal ("010" is 8, "08" is refused), with 0x
+ *     hexadecimal (with at least one hex digit), else decimal;
+ *   - each part before a dot is at most 255, and the last fills the bytes
+ *     left: a lone number is all 32 bits, "a.b.c" gives 16 bits to c;
+ *   - reading stops at the first white-space byte (space, \t \n \v \f \r),
+ *     and what follows is ignored ("10 /8" reads as the lone number 10, that
+ *     is 0.0.0.10); any other byte after a part refuses the text.
  * Host bits are ignored: "10.1.2.3/8" covers the same addresses as "10/8".
  *
  * LENGTH is decimal, from 0 to 32, after optional white space and an optional
@@ -45,8 +52,8 @@ extern "C" {
  * "8/24" read as 8, "0x8" as 0). LENGTH 0 covers every address: the answer is 1
  * at once and neither NETWORK nor ADDRESS is read.
  *
- * ADDRESS is read by inet_aton(3) exactly as given and is never completed: a
- * lone number is the whole 32-bit value ("10" is 0.0.0.10).
+ * ADDRESS is read by the same rules exactly as given and is never completed:
+ * a lone number is the whole 32-bit value ("10" is 0.0.0.10).
  *
  * Returns 1 when ADDRESS lies within the network, and 0 when it does not or
  * when a text can't be read. In the latter case exactly one line is written to
