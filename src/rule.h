@@ -74,7 +74,7 @@ constexpr size_t network_buffer_size = 256;
 // A network part of fewer bytes than this has room for all of its ".0"
 // suffixes in the working buffer, so that completing it and reading the
 // completed text is the same as reading its parts with zeros after them.
-constexpr size_t completion_room = network_buffer_size - 1 - 3 * 2;
+constexpr size_t completion_room = network_buffer_size - 1 - size_t{3} * 2;
 
 // The network part as the working buffer holds it: the text before the first
 // slash, cut to 255 bytes as strlcpy would cut it, then completed in place.
