@@ -4,10 +4,18 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(netmask_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/netmask)
+# Each kind exports a targets file of its own, so that a static and a shared
+# install into one prefix keep both; netmaskConfig.cmake chooses between them.
+get_target_property(netmask_type netmask TYPE)
+if(netmask_type STREQUAL "SHARED_LIBRARY")
+  set(netmask_kind shared)
+else()
+  set(netmask_kind static)
+endif()
 
 install(
   TARGETS netmask
-  EXPORT netmaskTargets
+  EXPORT netmask-${netmask_kind}-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -17,7 +25,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/netmask.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(
-  EXPORT netmaskTargets
+  EXPORT netmask-${netmask_kind}-targets
   NAMESPACE netmask::
   DESTINATION ${netmask_cmake_dir})
 configure_package_config_file(
