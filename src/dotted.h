@@ -114,7 +114,8 @@ static constexpr const char *read_part(const char *text, uint32_t *value) {
 }
 
 // One plain loop over the parts; each refusal says why.
-static constexpr DottedParts read_dotted_parts(const char *text) {
+[[gnu::always_inline]] static constexpr DottedParts read_dotted_parts(
+    const char *text) {
   constexpr DottedParts refused{nullptr, 0, 0, 0};
   uint32_t leading = 0;
   for (int dots = 0;; ++dots) {

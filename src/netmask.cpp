@@ -162,8 +162,7 @@ class DiagnosticLine {
 
 // The end of every call that gets that far. Each path of allow_netmask ends
 // in a call, so that it needs none of its registers saved.
-[[gnu::noinline]] int answer_address(uint32_t network, int length,
-                                     const char *address) {
+inline int answer_address(uint32_t network, int length, const char *address) {
   if (address == nullptr) {
     return report(netmask_diagnostics::bad_address_line,
                   netmask_diagnostics::null_text);
@@ -184,22 +183,33 @@ class DiagnosticLine {
   return report(netmask_diagnostics::bad_network_line, network.text);
 }
 
+// The answer for a rule as read. Inlined into each way of reading, so that
+// the common one keeps its reading in registers.
+struct Answer {
+  const char *mask;
+  const char *address;
+
+  [[gnu::always_inline]] int operator()(
+      const netmask_rule::RuleReading &rule) const {
+    using netmask_rule::RuleKind;
+    // Networks first: the answer that most calls need.
+    if (rule.kind == RuleKind::network) {
+      return answer_address(rule.network, rule.length, address);
+    }
+    if (rule.kind == RuleKind::allows_all) return 1;
+    if (rule.kind == RuleKind::bad_length) {
+      return report(netmask_diagnostics::bad_length_line, mask);
+    }
+    return report_bad_network(rule);
+  }
+};
+
 }  // namespace
 
 extern "C" int allow_netmask(const char *mask, const char *address) {
-  using netmask_rule::RuleKind;
   if (mask == nullptr) {
     return report(netmask_diagnostics::bad_network_line,
                   netmask_diagnostics::null_text);
   }
-  const netmask_rule::RuleReading rule = netmask_rule::read_rule(mask);
-  // Networks first: the answer that most calls need.
-  if (rule.kind == RuleKind::network) {
-    return answer_address(rule.network, rule.length, address);
-  }
-  if (rule.kind == RuleKind::allows_all) return 1;
-  if (rule.kind == RuleKind::bad_length) {
-    return report(netmask_diagnostics::bad_length_line, mask);
-  }
-  return report_bad_network(rule);
+  return netmask_rule::use_rule(mask, Answer{mask, address});
 }

@@ -120,16 +120,17 @@ static constexpr bool read_network_part(
   if (static_cast<size_t>(rule.network_end - rule.text) >= completion_room) {
     return read_completed_network(rule, value);
   }
-  if (parts.end == nullptr) return false;
-  // The reading ends at the blank, before the suffixes: as a whole text.
-  if (is_space(*parts.end)) return netmask_dotted::fill_last_part(parts, value);
-  // A byte that continues no part is also in the completed text.
-  if (parts.end != rule.network_end) return false;
-  // A suffix's dot follows the last part, or a fourth part ends the text:
-  // either way it is a byte, and the parts after it are zeros.
-  if (parts.last > 255) return false;
-  *value = parts.leading | parts.last << (24 - 8 * parts.dots);
-  return true;
+  if (parts.end == rule.network_end) {
+    // A suffix's dot follows the last part, or a fourth part ends the text:
+    // either way it is a byte, and the parts after it are zeros.
+    if (parts.last > 255) return false;
+    *value = parts.leading | parts.last << (24 - 8 * parts.dots);
+    return true;
+  }
+  // The reading ends at a blank, before the suffixes: as a whole text. Any
+  // other byte that continues no part is in the completed text too.
+  return parts.end != nullptr && is_space(*parts.end) &&
+         netmask_dotted::fill_last_part(parts, value);
 }
 
 // Where the network part ends: the reading of its parts stopped there, or
@@ -263,16 +264,24 @@ static_assert(!starts_with_a_digit(keywords),
               "a keyword that starts with a digit would need to be looked "
               "up before the canonical rules");
 
-// Reads MASK, which must not be null, as the notation says: a keyword stands
-// for its replacement, any other text is a network part and a length. A
-// canonical rule starts with a digit, so it is never a keyword, and is read
-// first as the common case.
-static constexpr RuleReading read_rule(const char *mask) {
+// Reads MASK, which must not be null, as the notation says, and returns what
+// USE returns for the reading: a keyword stands for its replacement, any
+// other text is a network part and a length. A canonical rule starts with a
+// digit, so it is never a keyword, and is read first as the common case.
+// Each way of reading hands USE a reading of its own, so that the common
+// one is never merged with the others in memory.
+template <typename Use>
+static constexpr auto use_rule(const char *mask, Use use) {
   const netmask_dotted::CanonicalParts parts = netmask_dotted::read_canonical<
       netmask_dotted::CanonicalText::network_part>(mask);
-  if (parts.end != nullptr) return canonical_rule(mask, parts);
+  if (parts.end != nullptr) return use(canonical_rule(mask, parts));
   const Keyword *row = find_keyword(mask);
-  return row != nullptr ? row->reading : read_network_rule(mask);
+  if (row != nullptr) return use(row->reading);
+  return use(read_network_rule(mask));
+}
+
+static constexpr RuleReading read_rule(const char *mask) {
+  return use_rule(mask, [](const RuleReading &rule) { return rule; });
 }
 
 // length is 1 to 32 here, so the shift is 0 to 31 and always defined.
