@@ -72,10 +72,12 @@ extern "C" {
  * or ADDRESS is quoted as (null) and answers 0, except that a null ADDRESS is
  * never read under LENGTH 0.
  *
- * Writing a line never raises SIGPIPE in the host and leaves errno as it was.
- * With stderr unbuffered, lines of concurrent calls never interleave, and a
- * line of up to PIPE_BUF bytes goes out in one write, whole among processes
- * that share a pipe; a write that fails ends the line, never leaving a hole.
+ * Writing a line never kills the host with SIGPIPE or SIGXFSZ, takes no
+ * signal but one its own write raised, ends at the host's first signal, and
+ * leaves errno, stderr's error indicator and the cancel state as they were.
+ * Lines of concurrent calls never interleave, and a line of up to PIPE_BUF
+ * bytes goes out in one write, whole among processes that share a pipe; a
+ * write that fails or falls short ends the line, never leaving a hole.
  *
  * Safe to call from any thread at any time: no state, no locks but stderr's
  * own, no heap memory. Not async-signal-safe when a text fails, since the

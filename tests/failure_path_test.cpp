@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,13 +73,15 @@ int broken_pipe_checks() {
   if (allow_netmask("bad/8", "10.0.0.1") != 0) return 2;
   if (allow_netmask("10/8", "nonsense") != 0) return 3;
 
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([] {
-      for (int i = 0; i < 200; ++i) allow_netmask("10/x", "10.0.0.1");
-    });
+  for (const int thread_count : {1, 8}) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+      threads.emplace_back([] {
+        for (int i = 0; i < 200; ++i) allow_netmask("10/x", "10.0.0.1");
+      });
+    }
+    for (std::thread &thread : threads) thread.join();
   }
-  for (std::thread &thread : threads) thread.join();
 
   // The host's mask is as it was, SIGPIPE unblocked.
   sigset_t mask;
@@ -96,6 +99,16 @@ int broken_pipe_checks() {
   if (!sigpipe_pending()) return 6;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   if (sigismember(&mask, SIGPIPE) != 1) return 7;
+
+  // A socket whose peer has gone, unblocked again: no SIGPIPE either.
+  while (sigpipe_pending()) sigwaitinfo(&sigpipe, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 8;
+  close(ends[0]);
+  dup2(ends[1], STDERR_FILENO);
+  close(ends[1]);
+  if (allow_netmask("bad/8", "10.0.0.1") != 0) return 9;
   return 0;
 }
 
@@ -108,7 +121,7 @@ TEST(FailurePath, SurvivesAStderrWhoseReaderHasGone) {
 // calls.
 class Stderr {
  public:
-  enum Kind { file, closed, broken_pipe, full_pipe };
+  enum Kind { file, closed, broken_pipe, full_pipe, socket_peer_gone };
 
   explicit Stderr(Kind kind) : saved_(dup(STDERR_FILENO)) {
     std::fflush(stderr);
@@ -125,6 +138,13 @@ class Stderr {
         break;
       case broken_pipe:
         if (pipe(ends) == 0) {
+          close(ends[0]);
+          dup2(ends[1], STDERR_FILENO);
+          close(ends[1]);
+        }
+        break;
+      case socket_peer_gone:
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0) {
           close(ends[0]);
           dup2(ends[1], STDERR_FILENO);
           close(ends[1]);
@@ -167,7 +187,8 @@ TEST(FailurePath, LeavesErrnoAsTheCallerLeftIt) {
   } stderrs[] = {{Stderr::file, "a file"},
                  {Stderr::closed, "closed"},
                  {Stderr::broken_pipe, "a broken pipe"},
-                 {Stderr::full_pipe, "a full non-blocking pipe"}};
+                 {Stderr::full_pipe, "a full non-blocking pipe"},
+                 {Stderr::socket_peer_gone, "a socket whose peer has gone"}};
   const std::string long_text(10000, '?');
   for (const auto &kind : stderrs) {
     std::vector<std::string> differences;
@@ -315,11 +336,11 @@ TEST(FailurePath, WritesALineWholeOrABeginningOfIt) {
        {},
        long_line,
        3},
-      {"an interrupted write is retried",
+      {"an interrupted write ends the line",
        long_text,
        {{all, 0}, {0, EINTR}, {all, 0}, {all, 0}},
-       long_line,
-       4},
+       long_line.substr(0, 4096),
+       2},
       {"a failed write ends the line",
        long_text,
        {{all, 0}, {0, EAGAIN}, {all, 0}},
