@@ -337,7 +337,8 @@ TEST(RealDescriptors, FailingCallsFitTheSmallestThreadStack) {
     point_stderr_at(open("/dev/null", O_WRONLY));
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN);
+    pthread_attr_setstacksize(&attributes,
+                              static_cast<size_t>(PTHREAD_STACK_MIN));
     pthread_attr_setguardsize(&attributes, static_cast<size_t>(getpagesize()));
     pthread_t thread;
     const auto calls = [](void *) -> void * {
