@@ -1,18 +1,23 @@
 # Runs COMMAND (its words separated by |), with INPUT as its standard input if
-# given, and fails unless it exits with EXIT and writes exactly STDOUT and
+# given and its standard output sent to OUTPUT if given, and fails unless it
+# exits with EXIT and writes exactly STDOUT (unless sent to OUTPUT) and
 # STDERR (each with | for a line end).
 #   cmake -DCOMMAND=... -DEXIT=... -DSTDOUT=... -DSTDERR=... [-DINPUT=...]
-#         -P expect_run.cmake
+#         [-DOUTPUT=...] -P expect_run.cmake
 string(REPLACE "|" ";" command "${COMMAND}")
 string(REPLACE "|" "\n" expected_stdout "${STDOUT}")
 string(REPLACE "|" "\n" expected_stderr "${STDERR}")
 if(INPUT)
   set(input INPUT_FILE "${INPUT}")
 endif()
+set(output OUTPUT_VARIABLE actual_stdout)
+if(OUTPUT)
+  set(output OUTPUT_FILE "${OUTPUT}")
+  set(actual_stdout "${expected_stdout}")
+endif()
 execute_process(
-  COMMAND ${command} ${input}
+  COMMAND ${command} ${input} ${output}
   RESULT_VARIABLE exit_code
-  OUTPUT_VARIABLE actual_stdout
   ERROR_VARIABLE actual_stderr)
 if(NOT exit_code STREQUAL EXIT)
   message(FATAL_ERROR "exit code ${exit_code}, expected ${EXIT}")

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@ namespace {
 std::string report_of(const std::string &file_text, int *status,
                       const std::vector<std::string> &addresses = {}) {
   std::string report;
-  *status = netmask_check::check(netmask_check::rules_of("rules", file_text),
-                                 addresses, &report);
+  *status = netmask_check::check(
+      "rules", netmask_check::rules_of("rules", file_text), addresses, &report);
   return report;
 }
 
@@ -42,11 +44,16 @@ TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
        "rules:1: `10.0.0.1' allows 10.0.0.1/32: 10.0.0.1 to 10.0.0.1 (1 "
        "address)\n",
        0},
-      {"keywords", "none\nany\n",
+      {"keywords", "none\n",
+       "rules:1: `none' allows 0.0.0.0/32: 0.0.0.0 to 0.0.0.0 (1 address)\n",
+       0},
+      {"any covers every other rule, earlier or later", "none\nany\n",
        "rules:1: `none' allows 0.0.0.0/32: 0.0.0.0 to 0.0.0.0 (1 address)\n"
+       "rules:1: warning: covered by rules:2: `any': this rule never changes "
+       "an answer\n"
        "rules:2: `any' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
        "(4294967296 addresses)\n",
-       0},
+       1},
       {"an octal part", "010/8\n",
        "rules:1: `010/8' allows 8.0.0.0/8: 8.0.0.0 to 8.255.255.255 "
        "(16777216 addresses)\n"
@@ -107,7 +114,23 @@ TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
        "writes: allow_netmask: can't interpret mask ` none.0.0.0' as an IPv4 "
        "address\n"
        "rules:1: warning: ` none' is not the keyword `none': keywords are "
-       "whole texts in lower case\n",
+       "whole texts, with no white space around them\n"
+       "rules:1: warning: the rule starts with white space, which the "
+       "library does not skip\n",
+       2},
+      {"or both", "Any \n",
+       "rules:1: error: `Any ' fails closed, allowing nothing; the library "
+       "writes: allow_netmask: can't interpret mask `Any .0.0.0' as an IPv4 "
+       "address\n"
+       "rules:1: warning: `Any ' is not the keyword `any': keywords are "
+       "whole texts, in lower case and with no white space around them\n",
+       2},
+      {"a leading blank before a network", " 10/8\n",
+       "rules:1: error: ` 10/8' fails closed, allowing nothing; the library "
+       "writes: allow_netmask: can't interpret mask ` 10.0.0.0' as an IPv4 "
+       "address\n"
+       "rules:1: warning: the rule starts with white space, which the "
+       "library does not skip\n",
        2},
       {"a covered rule never changes an answer", "10/8\n10.1/16\n",
        "rules:1: " + ten_slash_8 +
@@ -116,12 +139,79 @@ TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
            "rules:2: warning: covered by rules:1: `10/8': this rule never "
            "changes an answer\n",
        1},
-      {"but a wider one after a narrower one does", "10.1/16\n10/8\n",
+      {"and so does one before a wider one", "10.1/16\n10/8\n",
        "rules:1: `10.1/16' allows 10.1.0.0/16: 10.1.0.0 to 10.1.255.255 "
        "(65536 addresses)\n"
+       "rules:1: warning: covered by rules:2: `10/8': this rule never "
+       "changes an answer\n"
        "rules:2: " +
            ten_slash_8,
+       1},
+      {"both halves of a wider rule, and the later of two the same",
+       "10.0.0.0/9\n10.128.0.0/9\n10/8\n10.0.0.0/8\n",
+       "rules:1: `10.0.0.0/9' allows 10.0.0.0/9: 10.0.0.0 to 10.127.255.255 "
+       "(8388608 addresses)\n"
+       "rules:1: warning: covered by rules:3: `10/8': this rule never "
+       "changes an answer\n"
+       "rules:2: `10.128.0.0/9' allows 10.128.0.0/9: 10.128.0.0 to "
+       "10.255.255.255 (8388608 addresses)\n"
+       "rules:2: warning: covered by rules:3: `10/8': this rule never "
+       "changes an answer\n"
+       "rules:3: " +
+           ten_slash_8 +
+           "rules:4: `10.0.0.0/8' allows 10.0.0.0/8: 10.0.0.0 to "
+           "10.255.255.255 (16777216 addresses)\n"
+           "rules:4: warning: covered by rules:3: `10/8': this rule never "
+           "changes an answer\n",
+       1},
+      {"a NUL byte hides the rest of a line",
+       std::string("any\0.example/32\n", 16),
+       "rules:1: `any\\x00.example/32' allows 0.0.0.0/0: 0.0.0.0 to "
+       "255.255.255.255 (4294967296 addresses)\n"
+       "rules:1: warning: a NUL byte ends the rule for a host that reads it "
+       "as a C string: only `any' is read\n",
+       1},
+      {"CRLF line ends, named once for the file", "10/8\r\n11/8\r\n",
+       "rules: warning: 2 of 2 rules end in a carriage return (CRLF line "
+       "ends): a host that strips only the newline passes it on as part of "
+       "the rule\n"
+       "rules:1: `10/8\\x0d' allows 10.0.0.0/8: 10.0.0.0 to 10.255.255.255 "
+       "(16777216 addresses)\n"
+       "rules:1: warning: text after the length is ignored: `\\x0d'\n"
+       "rules:2: `11/8\\x0d' allows 11.0.0.0/8: 11.0.0.0 to 11.255.255.255 "
+       "(16777216 addresses)\n"
+       "rules:2: warning: text after the length is ignored: `\\x0d'\n",
+       1},
+      {"an abbreviated network without a length is one host", "192.168.1\n",
+       "rules:1: `192.168.1' allows 192.168.1.0/32: 192.168.1.0 to "
+       "192.168.1.0 (1 address)\n"
+       "rules:1: warning: `192.168.1' has no length, so it names the one "
+       "host 192.168.1.0, not a network\n",
+       1},
+      {"length 0 under the network 0, in any base, is plain", "00/0\n",
+       "rules:1: `00/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
+       "(4294967296 addresses)\n",
        0},
+      {"and a length-0 rule is shown one way", "010/0\n",
+       "rules:1: `010/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
+       "(4294967296 addresses)\n"
+       "rules:1: warning: length 0 allows every address: the network `010' "
+       "is never read\n",
+       1},
+      {"no room to complete a long network part",
+       std::string(252, '0') + "1.2/16\n",
+       "rules:1: `" + std::string(252, '0') +
+           "1.2/16' allows 1.0.0.2/16: 1.0.0.0 to 1.0.255.255 (65536 "
+           "addresses)\n"
+           "rules:1: warning: the network part has 255 characters, too many "
+           "for its .0 parts: it is completed as `" +
+           std::string(252, '0') +
+           "1.2'\n"
+           "rules:1: warning: part `" +
+           std::string(252, '0') +
+           "1' is octal: it reads as 1\n"
+           "rules:1: warning: host bits are set: 1.0.0.2/16 is 1.0.0.0/16\n",
+       1},
       {"a network that can't be read fails closed", "bad/8\n",
        "rules:1: error: `bad/8' fails closed, allowing nothing; the library "
        "writes: allow_netmask: can't interpret mask `bad.0.0.0' as an IPv4 "
@@ -161,7 +251,8 @@ TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
 
 TEST(NetmaskCheck, NoFileNameCanBreakTheReport) {
   std::string report;
-  netmask_check::check(netmask_check::rules_of("a\nb:1: warning", "10/8\n"),
+  netmask_check::check("a\nb:1: warning",
+                       netmask_check::rules_of("a\nb:1: warning", "10/8\n"),
                        {"10.1.2.3"}, &report);
   EXPECT_EQ(report,
             "a\\x0ab:1: warning:1: " + ten_slash_8 +
@@ -171,8 +262,9 @@ TEST(NetmaskCheck, NoFileNameCanBreakTheReport) {
 
 TEST(NetmaskCheck, SaysWhichRulesAllowAnAddressAndWhichFirst) {
   int status = -1;
-  const std::string report = report_of("10/8\nbad/8\n10.1/16\n", &status,
-                                       {"10.1.2.3", "11.0.0.1", "nonsense\n"});
+  const std::string report =
+      report_of("10/8\nbad/8\n10.1/16\n", &status,
+                {"10.1.2.3", "11.0.0.1", "nonsense\n", "10", "012.1.2.3"});
   const std::string answers = report.substr(report.find("address "));
   EXPECT_EQ(answers,
             "address `10.1.2.3': allowed first by rules:1 `10/8', and by "
@@ -180,8 +272,17 @@ TEST(NetmaskCheck, SaysWhichRulesAllowAnAddressAndWhichFirst) {
             "address `11.0.0.1': denied, no rule allows it\n"
             "address `nonsense\\x0a': denied, as no address; the library "
             "writes: allow_netmask: can't interpret address `nonsense\\x0a' "
-            "as an IPv4 address\n");
+            "as an IPv4 address\n"
+            "address `10' (read as 0.0.0.10): denied, no rule allows it\n"
+            "address `012.1.2.3' (read as 10.1.2.3): allowed first by "
+            "rules:1 `10/8', and by rules:3 `10.1/16'\n");
   EXPECT_EQ(status, 2);
+
+  // When no rule reads, the address is never read either.
+  const std::string only_bad = report_of("ANY\n", &status, {"nonsense"});
+  EXPECT_EQ(only_bad.substr(only_bad.find("address ")),
+            "address `nonsense': denied, as no rule reads; the library writes "
+            "each rule's own line, and none for the address\n");
 }
 
 // The range the tool reports holds an address exactly when allow_netmask
@@ -211,6 +312,69 @@ TEST(NetmaskCheck, RangeHoldsAnAddressExactlyWhenTheLibraryAllowsIt) {
     }
   }
   EXPECT_GT(allowed, 10000);  // the stream reaches both answers often
+}
+
+// Removing every rule that the check says is covered changes no answer, for
+// random lists of nested and disjoint rules, equal ones among them, and
+// addresses at and around each rule's bounds.
+TEST(NetmaskCheck, RemovingTheCoveredRulesChangesNoAnswer) {
+  std::mt19937 engine(20261224);
+  const auto below = [&](std::uint32_t bound) {
+    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine);
+  };
+  const QuietStderr quiet;
+  int covered = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> texts;
+    std::string file;
+    const std::uint32_t count = 1 + below(12);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // Few networks and lengths, so that rules nest and repeat.
+      const std::uint32_t network = (below(4) << 30) | (below(4) << 22);
+      const std::uint32_t length = below(5) == 0 ? 0 : 1 + below(3) * 4;
+      std::string text =
+          netmask_check::dotted(network) + "/" + std::to_string(length);
+      if (below(10) == 0) text = "bad/8";
+      texts.push_back(text);
+      file += text + "\n";
+    }
+    std::string report;
+    netmask_check::check("rules", netmask_check::rules_of("rules", file), {},
+                         &report);
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string warned =
+          "rules:" + std::to_string(i + 1) + ": warning: covered by";
+      if (report.find(warned) == std::string::npos) {
+        kept.push_back(texts[i]);
+      } else {
+        ++covered;
+      }
+    }
+    const auto allowed_by = [](const std::vector<std::string> &rules,
+                               const std::string &address) {
+      for (const std::string &rule : rules) {
+        if (allow_netmask(rule.c_str(), address.c_str()) == 1) return true;
+      }
+      return false;
+    };
+    std::vector<std::uint32_t> addresses;
+    for (const std::string &text : texts) {
+      const netmask_check::Explanation explained = netmask_check::explain(text);
+      for (const std::uint32_t bound : {explained.first, explained.last}) {
+        addresses.insert(addresses.end(), {bound - 1, bound, bound + 1});
+      }
+    }
+    for (int i = 0; i < 20; ++i)
+      addresses.push_back(static_cast<std::uint32_t>(engine()));
+    for (const std::uint32_t value : addresses) {
+      const std::string address = netmask_check::dotted(value);
+      ASSERT_EQ(allowed_by(texts, address), allowed_by(kept, address))
+          << "address " << address << ", list:\n"
+          << file << report;
+    }
+  }
+  EXPECT_GT(covered, 300);  // the lists have covered rules often
 }
 
 }  // namespace

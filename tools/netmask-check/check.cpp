@@ -57,19 +57,25 @@ std::string trimmed(const std::string &text) {
 // A text that would be a keyword but for its case or white space.
 void keyword_lookalike(const std::string &rule,
                        std::vector<std::string> *traps) {
-  const std::string meant = lower_case(trimmed(rule));
+  const std::string bare = trimmed(rule);
+  const std::string meant = lower_case(bare);
   for (const netmask_rule::Keyword *row = netmask_rule::keywords;
        row->name != nullptr; ++row) {
-    if (meant == row->name) {
-      traps->push_back(quoted(rule) + " is not the keyword " +
-                       quoted(row->name) +
-                       ": keywords are whole texts in lower case");
-    }
+    if (meant != row->name) continue;
+    const char *why = bare != rule && meant != bare
+                          ? "keywords are whole texts, in lower case and "
+                            "with no white space around them"
+                      : bare != rule
+                          ? "keywords are whole texts, with no white space "
+                            "around them"
+                          : "keywords are whole texts in lower case";
+    traps->push_back(quoted(rule) + " is not the keyword " + quoted(row->name) +
+                     ": " + why);
   }
 }
 
-// Parts that inet_aton reads as octal or hexadecimal, in the completed text up
-// to the white space that ends its reading.
+// Parts read as octal or hexadecimal, in the completed text up to the white
+// space that ends its reading.
 void network_traps(const std::string &completed, std::uint32_t network,
                    std::vector<std::string> *traps) {
   std::size_t read_end = 0;
@@ -126,11 +132,24 @@ std::vector<std::string> traps_of(const std::string &rule,
   keyword_lookalike(rule, &traps);
   if (reading.kind == RuleKind::bad_length) return traps;
 
+  if (!rule.empty() && is_space(rule[0])) {
+    traps.push_back(
+        "the rule starts with white space, which the library "
+        "does not skip");
+  }
   const auto network_size =
       static_cast<std::size_t>(reading.network_end - reading.text);
+  const auto dots = static_cast<std::size_t>(
+      std::count(reading.text, reading.network_end, '.'));
   if (network_size > netmask_rule::network_buffer_size - 1) {
     traps.push_back("the network part has " + std::to_string(network_size) +
                     " characters: only its first 255 are read");
+  } else if (dots < 3 && network_size + 2 * (3 - dots) >
+                             netmask_rule::network_buffer_size - 1) {
+    traps.push_back("the network part has " + std::to_string(network_size) +
+                    " characters, too many for its .0 parts: it is completed "
+                    "as " +
+                    quoted(completed));
   }
   if (*reading.network_end == '/') {
     length_traps(reading.network_end + 1, reading.length, &traps);
@@ -144,6 +163,12 @@ std::vector<std::string> traps_of(const std::string &rule,
   }
   if (reading.kind != RuleKind::network) return traps;
   network_traps(completed, reading.network, &traps);
+  if (*reading.network_end != '/' && dots < 3) {
+    traps.push_back(quoted(rule) +
+                    " has no length, so it names the one "
+                    "host " +
+                    dotted(reading.network) + ", not a network");
+  }
   if ((reading.network & ~prefix_mask(reading.length)) != 0) {
     const std::uint32_t network = reading.network & prefix_mask(reading.length);
     traps.push_back("host bits are set: " + dotted(reading.network) + "/" +
@@ -188,26 +213,84 @@ void answer(const std::vector<Rule> &rules,
     allowed_by += place(rules[i]) + " " + quoted(rules[i].text);
   }
   *report += "address " + quoted(address);
+  std::uint32_t value = 0;
+  const bool is_address = netmask_rule::read_address(address.c_str(), &value);
+  // A text that is no canonical quad says what it reads as.
+  if (is_address && dotted(value) != address) {
+    *report += " (read as " + dotted(value) + ")";
+  }
   if (!allowed_by.empty()) {
     *report += allowed_by + "\n";
     return;
   }
-  std::uint32_t value = 0;
-  if (!netmask_rule::read_address(address.c_str(), &value)) {
-    *report +=
-        ": denied, as no address; the library writes: " +
-        library_line(netmask_diagnostics::bad_address_line, address.c_str());
+  if (is_address) {
+    *report += ": denied, no rule allows it\n";
     return;
   }
-  *report += ": denied, no rule allows it\n";
+  // The mask is read first, so only a rule that reads gets to the address.
+  const bool any_rule_reads = std::any_of(
+      explained.begin(), explained.end(), [](const Explanation &rule) {
+        return rule.kind == Explanation::allows_range;
+      });
+  if (!any_rule_reads) {
+    *report +=
+        ": denied, as no rule reads; the library writes each rule's "
+        "own line, and none for the address\n";
+    return;
+  }
+  *report +=
+      ": denied, as no address; the library writes: " +
+      library_line(netmask_diagnostics::bad_address_line, address.c_str());
+}
+
+constexpr std::size_t no_cover = static_cast<std::size_t>(-1);
+
+// For each rule, the rule of the list that its range lies within, or
+// no_cover. Ranges are CIDR blocks, so any two are nested or disjoint: in
+// order of their first address, widest first, each block lies within the
+// widest block before it that reaches as far, or starts a region of its
+// own. Of two with the same range, the later lies within the earlier. An
+// allow list answers the same whatever its order, so earlier and later
+// rules cover alike.
+std::vector<std::size_t> covering_rules(
+    const std::vector<Explanation> &explained) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < explained.size(); ++i) {
+    if (explained[i].kind == Explanation::allows_range) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const Explanation &x = explained[a];
+    const Explanation &y = explained[b];
+    if (x.first != y.first) return x.first < y.first;
+    if (x.last != y.last) return x.last > y.last;
+    return a < b;
+  });
+  std::vector<std::size_t> covered_by(explained.size(), no_cover);
+  std::size_t cover = no_cover;
+  for (const std::size_t i : order) {
+    if (cover != no_cover && explained[i].last <= explained[cover].last) {
+      covered_by[i] = cover;
+    } else {
+      cover = i;
+    }
+  }
+  return covered_by;
 }
 
 }  // namespace
 
+// A NUL byte ends a text for the library's quoting, so the pieces between
+// them are quoted one by one.
 std::string quoted(const std::string &text) {
   std::string quoted_text = "`";
   StringSink sink{&quoted_text};
-  netmask_diagnostics::quote(text.c_str(), sink);
+  for (std::size_t start = 0;;) {
+    const std::size_t nul = text.find('\0', start);
+    netmask_diagnostics::quote(text.substr(start, nul - start).c_str(), sink);
+    if (nul == std::string::npos) break;
+    quoted_text += "\\x00";
+    start = nul + 1;
+  }
   return quoted_text + "'";
 }
 
@@ -235,6 +318,8 @@ Explanation explain(const std::string &rule) {
       const int length = reading.kind == RuleKind::network ? reading.length : 0;
       explained.kind = Explanation::allows_range;
       explained.length = length;
+      // Length 0 reads no network.
+      if (length == 0) explained.network = 0;
       explained.first = reading.network & prefix_mask(length);
       explained.last = explained.first | ~prefix_mask(length);
       break;
@@ -275,13 +360,30 @@ std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
   return rules;
 }
 
-int check(const std::vector<Rule> &rules,
+int check(const std::string &list, const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, std::string *report) {
+  int status = 0;
+  if (rules.empty()) {
+    *report += escaped(list) + ": warning: no rules: the list allows nothing\n";
+    return 1;
+  }
+  // A host reads each rule as a C string, so a NUL byte ends it there.
   std::vector<Explanation> explained(rules.size());
   std::transform(rules.begin(), rules.end(), explained.begin(),
-                 [](const Rule &rule) { return explain(rule.text); });
+                 [](const Rule &rule) { return explain(rule.text.c_str()); });
+  const std::vector<std::size_t> covered_by = covering_rules(explained);
 
-  int status = 0;
+  const auto crlf =
+      std::count_if(rules.begin(), rules.end(), [](const Rule &rule) {
+        return !rule.text.empty() && rule.text.back() == '\r';
+      });
+  if (crlf > 0) {
+    *report += escaped(list) + ": warning: " + std::to_string(crlf) + " of " +
+               std::to_string(rules.size()) +
+               " rules end in a carriage return (CRLF line ends): a host that "
+               "strips only the newline passes it on as part of the rule\n";
+    status = 1;
+  }
   const auto warn = [&](const Rule &rule, const std::string &text) {
     *report += where(rule) + "warning: " + text + "\n";
     if (status == 0) status = 1;
@@ -299,18 +401,18 @@ int check(const std::vector<Rule> &rules,
       *report += where(rule) + quoted(rule.text) + " allows " +
                  range_of(rule_explained) + "\n";
     }
+    const std::size_t nul = rule.text.find('\0');
+    if (nul != std::string::npos) {
+      warn(rule,
+           "a NUL byte ends the rule for a host that reads it as a C "
+           "string: only " +
+               quoted(rule.text.substr(0, nul)) + " is read");
+    }
     for (const std::string &trap : rule_explained.traps) warn(rule, trap);
-    if (rule_explained.kind != Explanation::allows_range) continue;
-    for (std::size_t earlier = 0; earlier < i; ++earlier) {
-      const Explanation &range = explained[earlier];
-      if (range.kind == Explanation::allows_range &&
-          range.first <= rule_explained.first &&
-          rule_explained.last <= range.last) {
-        warn(rule, "covered by " + where(rules[earlier]) +
-                       quoted(rules[earlier].text) +
-                       ": this rule never changes an answer");
-        break;
-      }
+    if (covered_by[i] != no_cover) {
+      const Rule &cover = rules[covered_by[i]];
+      warn(rule, "covered by " + where(cover) + quoted(cover.text) +
+                     ": this rule never changes an answer");
     }
   }
   for (const std::string &address : addresses) {

@@ -33,13 +33,15 @@ struct Rule {
 };
 
 // The rules of a rule file's text: one a line, skipping blank lines and lines
-// whose first non-blank byte is '#'.
+// whose first non-blank byte is '#'. A rule's text is the whole line, NUL
+// bytes and a carriage return included.
 std::vector<Rule> rules_of(const std::string &file, const std::string &text);
 
-// Explains RULES into REPORT, in order, with the addresses' answers last.
-// Returns the exit status: 0 when every rule reads cleanly, 1 when there are
-// warnings, 2 when a rule fails closed.
-int check(const std::vector<Rule> &rules,
+// Explains RULES, the allow list named LIST, into REPORT, in order, with
+// the addresses' answers last. Returns the exit status: 0 when every rule
+// reads cleanly, 1 when there are warnings (an empty list among them), 2
+// when a rule fails closed.
+int check(const std::string &list, const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, std::string *report);
 
 // TEXT as the library quotes texts in its lines.

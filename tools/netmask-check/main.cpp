@@ -1,14 +1,15 @@
-// netmask-check [-f FILE]... [--address ADDRESS]... [RULE]...
+// netmask-check [--one-list] [-f FILE]... [--address ADDRESS]... [RULE]...
 //
 // Shows what each allow rule lets in, as allow_netmask reads it, and warns
 // about the notation's traps. See netmask-check(1).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@
 
 namespace {
 
-constexpr int usage_error = 2;
+constexpr int failure = 2;
 
 const char usage[] =
-    "usage: netmask-check [-f FILE]... [--address ADDRESS]... [RULE]...\n";
+    "usage: netmask-check [--one-list] [-f FILE]... [--address ADDRESS]... "
+    "[RULE]...\n";
 
 const char help[] =
     "Shows what each allow rule lets in, as allow_netmask reads it, and warns\n"
@@ -28,74 +30,169 @@ const char help[] =
     "\n"
     "  -f FILE            read rules from FILE, one a line ('-' for stdin);\n"
     "                     blank lines and lines starting with # are skipped\n"
-    "  --address ADDRESS  say which rules allow ADDRESS, and which first\n"
+    "  --one-list         check the files and the RULE arguments as one list,\n"
+    "                     as a host that reads them all; by default each\n"
+    "                     file is a list, and the arguments another\n"
+    "  --address ADDRESS  say which rules of each list allow ADDRESS, and\n"
+    "                     which first\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
     "Exit status: 0 when every rule reads cleanly, 1 when there are warnings,\n"
-    "2 when a rule fails closed or on a usage error.\n";
+    "2 when a rule fails closed, a file can't be read or the report can't be\n"
+    "written, or on a usage error.\n";
 
-bool read_file(const std::string &name, std::string *text) {
-  if (name == "-") {
-    *text = {std::istreambuf_iterator<char>(std::cin), {}};
-    return !std::cin.bad();
+const char arguments_list[] = "<command-line>";
+
+// Reads all of DESCRIPTOR, or returns false with errno set.
+bool read_all(int descriptor, std::string *text) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return false;
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return false;
   }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return false;
-  *text = {std::istreambuf_iterator<char>(file), {}};
-  return !file.bad();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(descriptor, chunk, sizeof chunk);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text->append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
-int fail(const std::string &message) {
-  std::cerr << "netmask-check: " << message << "\n" << usage;
-  return usage_error;
+// Reads the file NAME ('-' for the standard input), or says why not as
+// "NAME: error: TEXT" on stderr.
+bool read_file(const std::string &name, std::string *text) {
+  bool read = false;
+  if (name == "-") {
+    read = read_all(STDIN_FILENO, text);
+  } else {
+    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+      read = read_all(descriptor, text);
+      const int saved = errno;
+      close(descriptor);
+      errno = saved;
+    }
+  }
+  if (!read) {
+    const std::string quoted = netmask_check::quoted(name);
+    std::fprintf(stderr, "%s: error: %s\n",
+                 quoted.substr(1, quoted.size() - 2).c_str(),
+                 std::strerror(errno));
+  }
+  return read;
 }
 
-}  // namespace
+int usage_error(const std::string &message) {
+  std::fprintf(stderr, "netmask-check: %s\n%s", message.c_str(), usage);
+  return failure;
+}
 
-int main(int argc, char **argv) {
+struct List {
+  std::string name;
+  std::string file;  // '-' for the standard input; empty for the arguments
   std::vector<netmask_check::Rule> rules;
+};
+
+// Writes TEXT to stdout, or says why it can't on stderr.
+bool write_report(const std::string &text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+      std::fflush(stdout) == 0) {
+    return true;
+  }
+  std::fprintf(stderr, "netmask-check: error: can't write the report: %s\n",
+               std::strerror(errno));
+  return false;
+}
+
+int worst(int a, int b) {
+  return a > b ? a : b;
+}
+
+int run(int argc, char **argv) {
+  std::vector<List> lists;
+  List arguments{arguments_list, "", {}};
   std::vector<std::string> addresses;
-  int argument_rules = 0;
+  bool one_list = false;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const bool has_value = i + 1 < argc;
     if (options_end || argument.empty() || argument[0] != '-' ||
         argument == "-") {
-      rules.push_back({"<command-line>", ++argument_rules, argument});
+      arguments.rules.push_back({arguments_list,
+                                 static_cast<int>(arguments.rules.size()) + 1,
+                                 argument});
     } else if (argument == "--") {
       options_end = true;
     } else if (argument == "--help") {
-      std::cout << usage << help;
+      std::printf("%s%s", usage, help);
       return 0;
     } else if (argument == "--version") {
-      std::cout << "netmask-check " << NETMASK_VERSION_MAJOR << "."
-                << NETMASK_VERSION_MINOR << "." << NETMASK_VERSION_PATCH
-                << "\n";
+      std::printf("netmask-check %d.%d.%d\n", NETMASK_VERSION_MAJOR,
+                  NETMASK_VERSION_MINOR, NETMASK_VERSION_PATCH);
       return 0;
+    } else if (argument == "--one-list") {
+      one_list = true;
     } else if (argument == "-f" && has_value) {
-      std::string text;
-      const std::string name = argv[++i];
-      if (!read_file(name, &text)) {
-        return fail("can't read " + netmask_check::quoted(name) + ": " +
-                    std::strerror(errno));
-      }
-      const auto read = netmask_check::rules_of(name, text);
-      rules.insert(rules.end(), read.begin(), read.end());
+      lists.push_back({argv[i + 1], argv[i + 1], {}});
+      ++i;
     } else if (argument == "--address" && has_value) {
       addresses.emplace_back(argv[++i]);
     } else if (argument.rfind("--address=", 0) == 0) {
       addresses.push_back(argument.substr(std::strlen("--address=")));
     } else {
-      return fail("unknown option or missing value: " +
-                  netmask_check::quoted(argument));
+      return usage_error("unknown option or missing value: " +
+                         netmask_check::quoted(argument));
     }
   }
-  if (rules.empty()) return fail("no rules to check");
+  if (!arguments.rules.empty()) lists.push_back(arguments);
+  if (lists.empty()) return usage_error("no rules to check");
 
-  std::string report;
-  const int status = netmask_check::check(rules, addresses, &report);
-  std::cout << report << std::flush;
-  return std::cout ? status : usage_error;
+  // Each list is read, checked and written before the next is read, so
+  // that the report is never held whole.
+  int status = 0;
+  List merged{"the rules as one list", "", {}};
+  for (List &list : lists) {
+    if (!list.file.empty()) {
+      std::string text;
+      if (!read_file(list.file, &text)) {
+        status = failure;
+        continue;
+      }
+      list.rules = netmask_check::rules_of(list.name, text);
+    }
+    if (one_list) {
+      merged.rules.insert(merged.rules.end(), list.rules.begin(),
+                          list.rules.end());
+      continue;
+    }
+    std::string report;
+    status = worst(status, netmask_check::check(list.name, list.rules,
+                                                addresses, &report));
+    if (!write_report(report)) return failure;
+  }
+  if (one_list) {
+    std::string report;
+    status = worst(status, netmask_check::check(merged.name, merged.rules,
+                                                addresses, &report));
+    if (!write_report(report)) return failure;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "netmask-check: error: %s\n", error.what());
+    return failure;
+  }
 }
