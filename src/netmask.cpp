@@ -170,6 +170,8 @@ class StderrSink {
 // returns after the host's first signal.
 class DiagnosticLine {
  public:
+  // The buffer is left as it is: see buffer_.
+  // cppcheck-suppress uninitMemberVar
   explicit DiagnosticLine(StderrSink *sink) : sink_(sink) {}
 
   void put(const char *bytes, size_t count) {

@@ -370,7 +370,9 @@ int check(const std::string &list, const std::vector<Rule> &rules,
   // A host reads each rule as a C string, so a NUL byte ends it there.
   std::vector<Explanation> explained(rules.size());
   std::transform(rules.begin(), rules.end(), explained.begin(),
-                 [](const Rule &rule) { return explain(rule.text.c_str()); });
+                 [](const Rule &rule) {
+                   return explain(rule.text.substr(0, rule.text.find('\0')));
+                 });
   const std::vector<std::size_t> covered_by = covering_rules(explained);
 
   const auto crlf =

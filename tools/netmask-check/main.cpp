@@ -44,6 +44,12 @@ const char help[] =
 
 const char arguments_list[] = "<command-line>";
 
+// A message on stderr. When stderr fails too, nothing more can be said, and
+// the exit status tells.
+void complain(const std::string &message) {
+  (void)std::fputs(message.c_str(), stderr);
+}
+
 // Reads all of DESCRIPTOR, or returns false with errno set.
 bool read_all(int descriptor, std::string *text) {
   struct stat status {};
@@ -81,15 +87,14 @@ bool read_file(const std::string &name, std::string *text) {
   }
   if (!read) {
     const std::string quoted = netmask_check::quoted(name);
-    std::fprintf(stderr, "%s: error: %s\n",
-                 quoted.substr(1, quoted.size() - 2).c_str(),
-                 std::strerror(errno));
+    complain(quoted.substr(1, quoted.size() - 2) +
+             ": error: " + std::strerror(errno) + "\n");
   }
   return read;
 }
 
 int usage_error(const std::string &message) {
-  std::fprintf(stderr, "netmask-check: %s\n%s", message.c_str(), usage);
+  complain("netmask-check: " + message + "\n" + usage);
   return failure;
 }
 
@@ -105,8 +110,8 @@ bool write_report(const std::string &text) {
       std::fflush(stdout) == 0) {
     return true;
   }
-  std::fprintf(stderr, "netmask-check: error: can't write the report: %s\n",
-               std::strerror(errno));
+  complain(std::string("netmask-check: error: can't write the report: ") +
+           std::strerror(errno) + "\n");
   return false;
 }
 
@@ -131,12 +136,14 @@ int run(int argc, char **argv) {
     } else if (argument == "--") {
       options_end = true;
     } else if (argument == "--help") {
-      std::printf("%s%s", usage, help);
-      return 0;
+      return write_report(std::string(usage) + help) ? 0 : failure;
     } else if (argument == "--version") {
-      std::printf("netmask-check %d.%d.%d\n", NETMASK_VERSION_MAJOR,
-                  NETMASK_VERSION_MINOR, NETMASK_VERSION_PATCH);
-      return 0;
+      return write_report("netmask-check " +
+                          std::to_string(NETMASK_VERSION_MAJOR) + "." +
+                          std::to_string(NETMASK_VERSION_MINOR) + "." +
+                          std::to_string(NETMASK_VERSION_PATCH) + "\n")
+                 ? 0
+                 : failure;
     } else if (argument == "--one-list") {
       one_list = true;
     } else if (argument == "-f" && has_value) {
@@ -192,7 +199,7 @@ int main(int argc, char **argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception &error) {
-    std::fprintf(stderr, "netmask-check: error: %s\n", error.what());
+    complain(std::string("netmask-check: error: ") + error.what() + "\n");
     return failure;
   }
 }
