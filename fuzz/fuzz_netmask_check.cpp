@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   const std::string file(reinterpret_cast<const char *>(data), size);
   const auto rules = netmask_check::rules_of("fuzz", file);
   std::string report;
-  const int status = netmask_check::check("fuzz", rules, {"10.1.2.3", "x\n"}, &report);
+  const int status =
+      netmask_check::check("fuzz", rules, {"10.1.2.3", "x\n"}, &report);
   if (status < 0 || status > 2)
     fail("status out of range", std::to_string(status));
   if (!is_clean_report(report)) fail("report is not clean lines", report);

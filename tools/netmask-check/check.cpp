@@ -202,13 +202,33 @@ std::string range_of(const Explanation &explained) {
          (count == 1 ? " address)" : " addresses)");
 }
 
-// RULES[i] explained as EXPLAINED[i].
-void answer(const std::vector<Rule> &rules,
-            const std::vector<Explanation> &explained,
+// What the check keeps of each rule while it reads a list: a few bytes, so
+// that a list of a million rules fits in little memory.
+struct Range {
+  std::uint32_t first;
+  std::uint32_t last;
+  bool allows;  // false when the rule fails closed
+};
+
+Range range_of_rule(const Explanation &explained) {
+  return {explained.first, explained.last,
+          explained.kind == Explanation::allows_range};
+}
+
+bool range_allows(const Range &range, const std::string &address) {
+  if (!range.allows) return false;
+  if (range.first == 0 && range.last == UINT32_MAX) return true;  // length 0
+  std::uint32_t value = 0;
+  return netmask_rule::read_address(address.c_str(), &value) &&
+         range.first <= value && value <= range.last;
+}
+
+// RULES[i] read as RANGES[i].
+void answer(const std::vector<Rule> &rules, const std::vector<Range> &ranges,
             const std::string &address, std::string *report) {
   std::string allowed_by;
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    if (!allows(explained[i], address)) continue;
+    if (!range_allows(ranges[i], address)) continue;
     allowed_by += allowed_by.empty() ? ": allowed first by " : ", and by ";
     allowed_by += place(rules[i]) + " " + quoted(rules[i].text);
   }
@@ -228,10 +248,9 @@ void answer(const std::vector<Rule> &rules,
     return;
   }
   // The mask is read first, so only a rule that reads gets to the address.
-  const bool any_rule_reads = std::any_of(
-      explained.begin(), explained.end(), [](const Explanation &rule) {
-        return rule.kind == Explanation::allows_range;
-      });
+  const bool any_rule_reads =
+      std::any_of(ranges.begin(), ranges.end(),
+                  [](const Range &range) { return range.allows; });
   if (!any_rule_reads) {
     *report +=
         ": denied, as no rule reads; the library writes each rule's "
@@ -252,15 +271,14 @@ constexpr std::size_t no_cover = static_cast<std::size_t>(-1);
 // own. Of two with the same range, the later lies within the earlier. An
 // allow list answers the same whatever its order, so earlier and later
 // rules cover alike.
-std::vector<std::size_t> covering_rules(
-    const std::vector<Explanation> &explained) {
+std::vector<std::size_t> covering_rules(const std::vector<Range> &explained) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < explained.size(); ++i) {
-    if (explained[i].kind == Explanation::allows_range) order.push_back(i);
+    if (explained[i].allows) order.push_back(i);
   }
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const Explanation &x = explained[a];
-    const Explanation &y = explained[b];
+    const Range &x = explained[a];
+    const Range &y = explained[b];
     if (x.first != y.first) return x.first < y.first;
     if (x.last != y.last) return x.last > y.last;
     return a < b;
@@ -361,66 +379,80 @@ std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
 }
 
 int check(const std::string &list, const std::vector<Rule> &rules,
-          const std::vector<std::string> &addresses, std::string *report) {
-  int status = 0;
+          const std::vector<std::string> &addresses, const Output &out) {
   if (rules.empty()) {
-    *report += escaped(list) + ": warning: no rules: the list allows nothing\n";
+    out(escaped(list) + ": warning: no rules: the list allows nothing\n");
     return 1;
   }
   // A host reads each rule as a C string, so a NUL byte ends it there.
-  std::vector<Explanation> explained(rules.size());
-  std::transform(rules.begin(), rules.end(), explained.begin(),
-                 [](const Rule &rule) {
-                   return explain(rule.text.substr(0, rule.text.find('\0')));
-                 });
-  const std::vector<std::size_t> covered_by = covering_rules(explained);
+  const auto explain_rule = [](const Rule &rule) {
+    return explain(rule.text.substr(0, rule.text.find('\0')));
+  };
+  std::vector<Range> ranges(rules.size());
+  std::transform(
+      rules.begin(), rules.end(), ranges.begin(),
+      [&](const Rule &rule) { return range_of_rule(explain_rule(rule)); });
+  const std::vector<std::size_t> covered_by = covering_rules(ranges);
 
+  int status = 0;
   const auto crlf =
       std::count_if(rules.begin(), rules.end(), [](const Rule &rule) {
         return !rule.text.empty() && rule.text.back() == '\r';
       });
   if (crlf > 0) {
-    *report += escaped(list) + ": warning: " + std::to_string(crlf) + " of " +
-               std::to_string(rules.size()) +
-               " rules end in a carriage return (CRLF line ends): a host that "
-               "strips only the newline passes it on as part of the rule\n";
+    out(escaped(list) + ": warning: " + std::to_string(crlf) + " of " +
+        std::to_string(rules.size()) +
+        " rules end in a carriage return (CRLF line ends): a host that "
+        "strips only the newline passes it on as part of the rule\n");
     status = 1;
   }
-  const auto warn = [&](const Rule &rule, const std::string &text) {
-    *report += where(rule) + "warning: " + text + "\n";
-    if (status == 0) status = 1;
-  };
+  // Each rule is explained again as it is reported, so that only the
+  // ranges are held for the whole list.
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const Rule &rule = rules[i];
-    const Explanation &rule_explained = explained[i];
-    if (rule_explained.kind == Explanation::fails_closed) {
-      const std::string &line = rule_explained.line;
-      *report += where(rule) + "error: " + quoted(rule.text) +
-                 " fails closed, allowing nothing; the library writes: " +
-                 line.substr(0, line.size() - 1) + "\n";
+    const Explanation explained = explain_rule(rule);
+    std::string report;
+    const auto warn = [&](const std::string &text) {
+      report += where(rule) + "warning: " + text + "\n";
+      if (status == 0) status = 1;
+    };
+    if (explained.kind == Explanation::fails_closed) {
+      const std::string &line = explained.line;
+      report += where(rule) + "error: " + quoted(rule.text) +
+                " fails closed, allowing nothing; the library writes: " +
+                line.substr(0, line.size() - 1) + "\n";
       status = 2;
     } else {
-      *report += where(rule) + quoted(rule.text) + " allows " +
-                 range_of(rule_explained) + "\n";
+      report += where(rule) + quoted(rule.text) + " allows " +
+                range_of(explained) + "\n";
     }
     const std::size_t nul = rule.text.find('\0');
     if (nul != std::string::npos) {
-      warn(rule,
-           "a NUL byte ends the rule for a host that reads it as a C "
-           "string: only " +
-               quoted(rule.text.substr(0, nul)) + " is read");
+      warn(
+          "a NUL byte ends the rule for a host that reads it as a C "
+          "string: only " +
+          quoted(rule.text.substr(0, nul)) + " is read");
     }
-    for (const std::string &trap : rule_explained.traps) warn(rule, trap);
+    for (const std::string &trap : explained.traps) warn(trap);
     if (covered_by[i] != no_cover) {
       const Rule &cover = rules[covered_by[i]];
-      warn(rule, "covered by " + where(cover) + quoted(cover.text) +
-                     ": this rule never changes an answer");
+      warn("covered by " + where(cover) + quoted(cover.text) +
+           ": this rule never changes an answer");
     }
+    out(report);
   }
   for (const std::string &address : addresses) {
-    answer(rules, explained, address, report);
+    std::string report;
+    answer(rules, ranges, address, &report);
+    out(report);
   }
   return status;
+}
+
+int check(const std::string &list, const std::vector<Rule> &rules,
+          const std::vector<std::string> &addresses, std::string *report) {
+  return check(list, rules, addresses,
+               [report](const std::string &text) { *report += text; });
 }
 
 }  // namespace netmask_check

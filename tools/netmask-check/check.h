@@ -4,6 +4,7 @@
 #define NETMASK_TOOLS_CHECK_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ std::vector<Rule> rules_of(const std::string &file, const std::string &text);
 // when a rule fails closed.
 int check(const std::string &list, const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, std::string *report);
+
+// The same, handing the report to OUT a rule's lines at a time, so that it
+// is never held whole.
+using Output = std::function<void(const std::string &)>;
+int check(const std::string &list, const std::vector<Rule> &rules,
+          const std::vector<std::string> &addresses, const Output &out);
 
 // TEXT as the library quotes texts in its lines.
 std::string quoted(const std::string &text);

@@ -119,6 +119,23 @@ int worst(int a, int b) {
   return a > b ? a : b;
 }
 
+// Checks LIST, writing its report as it goes. Returns the check's status, or
+// one above failure when the report could not be written.
+int check_list(const List &list, const std::vector<std::string> &addresses) {
+  bool written = true;
+  const int status = netmask_check::check(
+      list.name, list.rules, addresses, [&](const std::string &text) {
+        if (written) {
+          written =
+              std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        }
+      });
+  if (written) return write_report("") ? status : failure + 1;
+  complain(std::string("netmask-check: error: can't write the report: ") +
+           std::strerror(errno) + "\n");
+  return failure + 1;
+}
+
 int run(int argc, char **argv) {
   std::vector<List> lists;
   List arguments{arguments_list, "", {}};
@@ -179,18 +196,12 @@ int run(int argc, char **argv) {
                           list.rules.end());
       continue;
     }
-    std::string report;
-    status = worst(status, netmask_check::check(list.name, list.rules,
-                                                addresses, &report));
-    if (!write_report(report)) return failure;
+    status = worst(status, check_list(list, addresses));
+    if (status > failure) return failure;
+    list.rules = {};
   }
-  if (one_list) {
-    std::string report;
-    status = worst(status, netmask_check::check(merged.name, merged.rules,
-                                                addresses, &report));
-    if (!write_report(report)) return failure;
-  }
-  return status;
+  if (one_list) status = worst(status, check_list(merged, addresses));
+  return status > failure ? failure : status;
 }
 
 }  // namespace
