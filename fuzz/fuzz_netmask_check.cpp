@@ -1,7 +1,8 @@
 // Fuzz target for netmask-check: an input is a rule file. Whatever it holds,
 // the check must finish with a status of 0, 1 or 2, write a report whose lines
 // hold no control byte, and report for each rule a range that allow_netmask
-// agrees with at its bounds and just outside them.
+// agrees with at its bounds and just outside them; its summary and its diffs
+// against itself and against no list must hold too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,5 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (!is_clean_report(report)) fail("report is not clean lines", report);
   const netmask_test::QuietStderr quiet;
   for (const auto &rule : rules) check_bounds(rule);
+
+  // The summary and the diff: a list differs from no list by what it
+  // allows, and from itself by nothing; every line stays clean.
+  const netmask_check::Output out = [&](const std::string &text) {
+    if (!is_clean_report(text)) fail("summary or diff is not clean", text);
+  };
+  netmask_check::summarize("fuzz", rules, out);
+  if (netmask_check::diff("fuzz", rules, "same", rules, out) != 0) {
+    fail("a list differs from itself", file);
+  }
+  const bool allows_any = !netmask_check::allowed_blocks(rules).empty();
+  if (netmask_check::diff("none", {}, "fuzz", rules, out) !=
+      (allows_any ? 1 : 0)) {
+    fail("a diff from no list is not what the list allows", file);
+  }
   return 0;
 }

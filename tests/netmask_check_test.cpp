@@ -377,5 +377,140 @@ TEST(NetmaskCheck, RemovingTheCoveredRulesChangesNoAnswer) {
   EXPECT_GT(covered, 300);  // the lists have covered rules often
 }
 
+// Random allow lists of nested, adjacent and equal rules, with some that fail
+// closed, and addresses at and around each rule's bounds.
+class RandomLists {
+ public:
+  explicit RandomLists(std::uint32_t seed) : engine_(seed) {}
+
+  std::string file() {
+    std::string text;
+    const std::uint32_t count = below(10);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t network = (below(4) << 30) | (below(8) << 21);
+      const std::uint32_t length = below(6) == 0 ? 0 : 2 + below(3) * 4;
+      text += below(12) == 0 ? std::string("bad/8")
+                             : netmask_check::dotted(network) + "/" +
+                                   std::to_string(length);
+      text += "\n";
+    }
+    return text;
+  }
+
+  std::vector<std::uint32_t> addresses(
+      const std::vector<netmask_check::Rule> &rules) {
+    std::vector<std::uint32_t> values;
+    for (const netmask_check::Rule &rule : rules) {
+      const auto explained = netmask_check::explain(rule.text);
+      for (const std::uint32_t bound : {explained.first, explained.last}) {
+        values.insert(values.end(), {bound - 1, bound, bound + 1});
+      }
+    }
+    for (int i = 0; i < 10; ++i) {
+      values.push_back(static_cast<std::uint32_t>(engine_()));
+    }
+    return values;
+  }
+
+ private:
+  std::uint32_t below(std::uint32_t bound) {
+    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine_);
+  }
+  std::mt19937 engine_;
+};
+
+bool list_allows(const std::vector<netmask_check::Rule> &rules,
+                 std::uint32_t value) {
+  const std::string address = netmask_check::dotted(value);
+  for (const netmask_check::Rule &rule : rules) {
+    if (allow_netmask(rule.text.c_str(), address.c_str()) == 1) return true;
+  }
+  return false;
+}
+
+bool in_blocks(const std::vector<netmask_check::Block> &blocks,
+               std::uint32_t value) {
+  for (const netmask_check::Block &block : blocks) {
+    const std::uint64_t size = std::uint64_t{1} << (32 - block.length);
+    if (value >= block.network && value - block.network < size) return true;
+  }
+  return false;
+}
+
+// The blocks are in order, disjoint, aligned, and no two could be one.
+void expect_fewest(const std::vector<netmask_check::Block> &blocks) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::uint64_t size = std::uint64_t{1} << (32 - blocks[i].length);
+    EXPECT_EQ(blocks[i].network % size, 0U);
+    if (i == 0) continue;
+    const std::uint64_t before = std::uint64_t{1}
+                                 << (32 - blocks[i - 1].length);
+    EXPECT_LT(blocks[i - 1].network + before - 1, blocks[i].network);
+    const bool halves = blocks[i - 1].length == blocks[i].length &&
+                        blocks[i - 1].network % (2 * before) == 0 &&
+                        blocks[i - 1].network + before == blocks[i].network;
+    EXPECT_FALSE(halves) << "two halves of one block";
+  }
+}
+
+// An address lies in a summary's blocks exactly when the list allows it, and
+// in a diff's blocks exactly when the two lists answer differently.
+TEST(NetmaskCheck, SummaryAndDiffHoldExactlyTheAddressesTheyName) {
+  RandomLists lists(20261225);
+  const QuietStderr quiet;
+  int differences = 0;
+  for (int round = 0; round < 300; ++round) {
+    const auto older = netmask_check::rules_of("old", lists.file());
+    const auto newer = netmask_check::rules_of("new", lists.file());
+    const auto summary = netmask_check::allowed_blocks(newer);
+    const auto added = netmask_check::added_blocks(older, newer);
+    const auto removed = netmask_check::added_blocks(newer, older);
+    expect_fewest(summary);
+    expect_fewest(added);
+    std::vector<std::uint32_t> values = lists.addresses(older);
+    const auto more = lists.addresses(newer);
+    values.insert(values.end(), more.begin(), more.end());
+    for (const std::uint32_t value : values) {
+      const bool old_allows = list_allows(older, value);
+      const bool new_allows = list_allows(newer, value);
+      ASSERT_EQ(in_blocks(summary, value), new_allows)
+          << netmask_check::dotted(value);
+      ASSERT_EQ(in_blocks(added, value), new_allows && !old_allows)
+          << netmask_check::dotted(value);
+      ASSERT_EQ(in_blocks(removed, value), old_allows && !new_allows)
+          << netmask_check::dotted(value);
+    }
+    std::string report;
+    const int status =
+        netmask_check::diff("old", older, "new", newer,
+                            [&](const std::string &text) { report += text; });
+    EXPECT_EQ(status, added.empty() && removed.empty() ? 0 : 1);
+    differences += status;
+  }
+  EXPECT_GT(differences, 100);  // most pairs of lists differ
+}
+
+TEST(NetmaskCheck, SummarizesAndDiffsInTheDocumentedForm) {
+  const auto older = netmask_check::rules_of(
+      "old", "10/8\n192.168.0.0/24\n192.168.1.0/24\nbad\n");
+  const auto newer =
+      netmask_check::rules_of("new", "10.0.0.0/9\n192.168/23\n172.16/12\n");
+  std::string report;
+  const netmask_check::Output out = [&](const std::string &text) {
+    report += text;
+  };
+  netmask_check::summarize("old", older, out);
+  EXPECT_EQ(netmask_check::diff("old", older, "new", newer, out), 1);
+  EXPECT_EQ(report,
+            "old: summary: the list allows 2 blocks, 16777728 addresses\n"
+            "old: summary: 10.0.0.0/8 (16777216 addresses)\n"
+            "old: summary: 192.168.0.0/23 (512 addresses)\n"
+            "old:4: error: `bad' fails closed, allowing nothing\n"
+            "diff: new allows and old does not: 1 block, 1048576 addresses\n"
+            "diff: + 172.16.0.0/12 (1048576 addresses)\n"
+            "diff: old allows and new does not: 1 block, 8388608 addresses\n"
+            "diff: - 10.128.0.0/9 (8388608 addresses)\n");
+}
+
 }  // namespace
 }  // namespace netmask_test

@@ -295,7 +295,147 @@ std::vector<std::size_t> covering_rules(const std::vector<Range> &explained) {
   return covered_by;
 }
 
+// Addresses from first to last, in 64 bits so that the end of the whole
+// space needs no special case.
+struct Interval {
+  std::uint64_t first;
+  std::uint64_t last;
+};
+
+std::vector<Range> ranges_of(const std::vector<Rule> &rules) {
+  std::vector<Range> ranges;
+  ranges.reserve(rules.size());
+  for (const Rule &rule : rules) {
+    ranges.push_back(
+        range_of_rule(explain(rule.text.substr(0, rule.text.find('\0')))));
+  }
+  return ranges;
+}
+
+// The addresses that RULES allow, as sorted intervals that neither overlap
+// nor touch.
+std::vector<Interval> allowed_intervals(const std::vector<Rule> &rules) {
+  std::vector<Interval> intervals;
+  for (const Range &range : ranges_of(rules)) {
+    if (range.allows) intervals.push_back({range.first, range.last});
+  }
+  std::sort(
+      intervals.begin(), intervals.end(),
+      [](const Interval &a, const Interval &b) { return a.first < b.first; });
+  std::vector<Interval> merged;
+  for (const Interval &interval : intervals) {
+    if (!merged.empty() && interval.first <= merged.back().last + 1) {
+      merged.back().last = std::max(merged.back().last, interval.last);
+    } else {
+      merged.push_back(interval);
+    }
+  }
+  return merged;
+}
+
+// The addresses of A that are not in B, both as allowed_intervals gives.
+std::vector<Interval> difference(const std::vector<Interval> &a,
+                                 const std::vector<Interval> &b) {
+  std::vector<Interval> left;
+  std::size_t j = 0;
+  for (Interval rest : a) {
+    while (j < b.size() && b[j].last < rest.first) ++j;
+    for (std::size_t k = j; k < b.size() && b[k].first <= rest.last; ++k) {
+      if (b[k].first > rest.first) left.push_back({rest.first, b[k].first - 1});
+      rest.first = b[k].last + 1;
+      if (rest.first > rest.last) break;
+    }
+    if (rest.first <= rest.last) left.push_back(rest);
+  }
+  return left;
+}
+
+// Each interval as the fewest CIDR blocks: from its start, the widest block
+// that starts there and ends within it.
+std::vector<Block> blocks_of(const std::vector<Interval> &intervals) {
+  std::vector<Block> blocks;
+  for (const Interval &interval : intervals) {
+    for (std::uint64_t first = interval.first; first <= interval.last;) {
+      int length = 32;
+      while (length > 0) {
+        const std::uint64_t size = std::uint64_t{1} << (33 - length);
+        if (first % size != 0 || first + size - 1 > interval.last) break;
+        --length;
+      }
+      blocks.push_back({static_cast<std::uint32_t>(first), length});
+      first += std::uint64_t{1} << (32 - length);
+    }
+  }
+  return blocks;
+}
+
+std::uint64_t size_of(const Block &block) {
+  return std::uint64_t{1} << (32 - block.length);
+}
+
+std::string block_text(const Block &block) {
+  const std::uint64_t count = size_of(block);
+  return dotted(block.network) + "/" + std::to_string(block.length) + " (" +
+         std::to_string(count) + (count == 1 ? " address)" : " addresses)");
+}
+
+// "N blocks, M addresses", and a line for each block after PREFIX.
+void write_blocks(const std::string &heading, const std::string &prefix,
+                  const std::vector<Block> &blocks, const Output &out) {
+  std::uint64_t addresses = 0;
+  for (const Block &block : blocks) addresses += size_of(block);
+  out(heading + std::to_string(blocks.size()) +
+      (blocks.size() == 1 ? " block, " : " blocks, ") +
+      std::to_string(addresses) +
+      (addresses == 1 ? " address\n" : " addresses\n"));
+  for (const Block &block : blocks) out(prefix + block_text(block) + "\n");
+}
+
+// The rules of RULES that fail closed, one line each.
+void write_failing(const std::vector<Rule> &rules, const Output &out) {
+  for (const Rule &rule : rules) {
+    const Explanation explained =
+        explain(rule.text.substr(0, rule.text.find('\0')));
+    if (explained.kind != Explanation::fails_closed) continue;
+    out(where(rule) + "error: " + quoted(rule.text) +
+        " fails closed, allowing nothing\n");
+  }
+}
+
 }  // namespace
+
+std::vector<Block> allowed_blocks(const std::vector<Rule> &rules) {
+  return blocks_of(allowed_intervals(rules));
+}
+
+std::vector<Block> added_blocks(const std::vector<Rule> &older,
+                                const std::vector<Rule> &newer) {
+  return blocks_of(
+      difference(allowed_intervals(newer), allowed_intervals(older)));
+}
+
+void summarize(const std::string &list, const std::vector<Rule> &rules,
+               const Output &out) {
+  const std::string name = escaped(list);
+  write_blocks(name + ": summary: the list allows ",
+               name + ": summary: ", allowed_blocks(rules), out);
+}
+
+int diff(const std::string &older_name, const std::vector<Rule> &older,
+         const std::string &newer_name, const std::vector<Rule> &newer,
+         const Output &out) {
+  write_failing(older, out);
+  write_failing(newer, out);
+  const std::vector<Block> added = added_blocks(older, newer);
+  const std::vector<Block> removed = added_blocks(newer, older);
+  const std::string old_text = escaped(older_name);
+  const std::string new_text = escaped(newer_name);
+  write_blocks("diff: " + new_text + " allows and " + old_text + " does not: ",
+               "diff: + ", added, out);
+  write_blocks("diff: " + old_text + " allows and " + new_text + " does not: ",
+               "diff: - ", removed, out);
+  return added.empty() && removed.empty() ? 0 : 1;
+}
 
 // A NUL byte ends a text for the library's quoting, so the pieces between
 // them are quoted one by one.

@@ -51,6 +51,32 @@ using Output = std::function<void(const std::string &)>;
 int check(const std::string &list, const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, const Output &out);
 
+// A CIDR block: NETWORK, with its host bits clear, and LENGTH from 0 to 32.
+struct Block {
+  std::uint32_t network;
+  int length;
+};
+
+// The fewest CIDR blocks that cover the addresses that RULES allow, as one
+// allow list, in order: nested and adjacent ranges are merged.
+std::vector<Block> allowed_blocks(const std::vector<Rule> &rules);
+
+// The fewest CIDR blocks that cover the addresses that NEWER allows and
+// OLDER does not, in order.
+std::vector<Block> added_blocks(const std::vector<Rule> &older,
+                                const std::vector<Rule> &newer);
+
+// What RULES allow as a whole, as lines "LIST: summary: ...".
+void summarize(const std::string &list, const std::vector<Rule> &rules,
+               const Output &out);
+
+// What changes from the allow list OLDER to NEWER: the blocks that each
+// allows and the other does not, and the rules of either that fail closed.
+// Returns 0 when the two allow the same addresses, 1 when they differ.
+int diff(const std::string &older_name, const std::vector<Rule> &older,
+         const std::string &newer_name, const std::vector<Rule> &newer,
+         const Output &out);
+
 // TEXT as the library quotes texts in its lines.
 std::string quoted(const std::string &text);
 

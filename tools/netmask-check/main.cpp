@@ -21,8 +21,9 @@ namespace {
 constexpr int failure = 2;
 
 const char usage[] =
-    "usage: netmask-check [--one-list] [-f FILE]... [--address ADDRESS]... "
-    "[RULE]...\n";
+    "usage: netmask-check [--one-list] [--summary] [-f FILE]... "
+    "[--address ADDRESS]... [RULE]...\n"
+    "       netmask-check --diff OLD NEW\n";
 
 const char help[] =
     "Shows what each allow rule lets in, as allow_netmask reads it, and warns\n"
@@ -35,12 +36,17 @@ const char help[] =
     "                     file is a list, and the arguments another\n"
     "  --address ADDRESS  say which rules of each list allow ADDRESS, and\n"
     "                     which first\n"
+    "  --summary          after each list, what it allows as a whole: the\n"
+    "                     fewest CIDR blocks, and the number of addresses\n"
+    "  --diff OLD NEW     the addresses that the rule file NEW allows and OLD\n"
+    "                     does not, and the reverse, as the fewest blocks\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
     "Exit status: 0 when every rule reads cleanly, 1 when there are warnings,\n"
     "2 when a rule fails closed, a file can't be read or the report can't be\n"
-    "written, or on a usage error.\n";
+    "written, or on a usage error. With --diff: 0 when the two allow the same\n"
+    "addresses, 1 when they differ, 2 on an error.\n";
 
 const char arguments_list[] = "<command-line>";
 
@@ -104,15 +110,33 @@ struct List {
   std::vector<netmask_check::Rule> rules;
 };
 
-// Writes TEXT to stdout, or says why it can't on stderr.
-bool write_report(const std::string &text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-      std::fflush(stdout) == 0) {
-    return true;
+// Writes what it is handed to stdout until a write fails; finish says
+// whether all went out, and why not on stderr.
+class Writer {
+ public:
+  netmask_check::Output output() {
+    return [this](const std::string &text) {
+      if (written_) {
+        written_ =
+            std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+      }
+    };
   }
-  complain(std::string("netmask-check: error: can't write the report: ") +
-           std::strerror(errno) + "\n");
-  return false;
+  bool finish() {
+    if (written_ && std::fflush(stdout) == 0) return true;
+    complain(std::string("netmask-check: error: can't write the report: ") +
+             std::strerror(errno) + "\n");
+    return false;
+  }
+
+ private:
+  bool written_ = true;
+};
+
+bool write_report(const std::string &text) {
+  Writer writer;
+  writer.output()(text);
+  return writer.finish();
 }
 
 int worst(int a, int b) {
@@ -121,19 +145,27 @@ int worst(int a, int b) {
 
 // Checks LIST, writing its report as it goes. Returns the check's status, or
 // one above failure when the report could not be written.
-int check_list(const List &list, const std::vector<std::string> &addresses) {
-  bool written = true;
-  const int status = netmask_check::check(
-      list.name, list.rules, addresses, [&](const std::string &text) {
-        if (written) {
-          written =
-              std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        }
-      });
-  if (written) return write_report("") ? status : failure + 1;
-  complain(std::string("netmask-check: error: can't write the report: ") +
-           std::strerror(errno) + "\n");
-  return failure + 1;
+int check_list(const List &list, const std::vector<std::string> &addresses,
+               bool summary) {
+  Writer writer;
+  const int status =
+      netmask_check::check(list.name, list.rules, addresses, writer.output());
+  if (summary) netmask_check::summarize(list.name, list.rules, writer.output());
+  return writer.finish() ? status : failure + 1;
+}
+
+// --diff OLD NEW.
+int run_diff(const std::string &older, const std::string &newer) {
+  std::string older_text;
+  std::string newer_text;
+  const bool read_older = read_file(older, &older_text);
+  const bool read_newer = read_file(newer, &newer_text);
+  if (!read_older || !read_newer) return failure;
+  Writer writer;
+  const int status = netmask_check::diff(
+      older, netmask_check::rules_of(older, older_text), newer,
+      netmask_check::rules_of(newer, newer_text), writer.output());
+  return writer.finish() ? status : failure;
 }
 
 int run(int argc, char **argv) {
@@ -141,6 +173,7 @@ int run(int argc, char **argv) {
   List arguments{arguments_list, "", {}};
   std::vector<std::string> addresses;
   bool one_list = false;
+  bool summary = false;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -163,6 +196,10 @@ int run(int argc, char **argv) {
                  : failure;
     } else if (argument == "--one-list") {
       one_list = true;
+    } else if (argument == "--summary") {
+      summary = true;
+    } else if (argument == "--diff" && i + 2 < argc) {
+      return run_diff(argv[i + 1], argv[i + 2]);
     } else if (argument == "-f" && has_value) {
       lists.push_back({argv[i + 1], argv[i + 1], {}});
       ++i;
@@ -196,11 +233,11 @@ int run(int argc, char **argv) {
                           list.rules.end());
       continue;
     }
-    status = worst(status, check_list(list, addresses));
+    status = worst(status, check_list(list, addresses, summary));
     if (status > failure) return failure;
     list.rules = {};
   }
-  if (one_list) status = worst(status, check_list(merged, addresses));
+  if (one_list) status = worst(status, check_list(merged, addresses, summary));
   return status > failure ? failure : status;
 }
 
