@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,37 @@ std::string escaped(const std::string &text) {
   return quoted_text.substr(1, quoted_text.size() - 2);
 }
 
+// A text as a JSON string: quoted as the library quotes it, so that it is
+// printable ASCII, then with JSON's own escapes.
+std::string json_plain(const std::string &text);
+
+std::string json_string(const std::string &text) {
+  return json_plain(escaped(text));
+}
+
+// A text of the tool's own, printable ASCII already, as a JSON string.
+std::string json_plain(const std::string &text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '\\' || c == '"') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
+std::string json_strings(const std::vector<std::string> &texts) {
+  std::string json = "[";
+  for (const std::string &text : texts) {
+    if (json.size() > 1) json += ",";
+    json += json_plain(text);
+  }
+  return json + "]";
+}
+
+std::string json_address(std::uint32_t address) {
+  return "\"" + dotted(address) + "\"";
+}
+
 std::string place(const Rule &rule) {
   return escaped(rule.file) + ":" + std::to_string(rule.line);
 }
@@ -224,42 +256,60 @@ bool range_allows(const Range &range, const std::string &address) {
 }
 
 // RULES[i] read as RANGES[i].
-void answer(const std::vector<Rule> &rules, const std::vector<Range> &ranges,
-            const std::string &address, std::string *report) {
-  std::string allowed_by;
+void answer(const std::string &list, const std::vector<Rule> &rules,
+            const std::vector<Range> &ranges, const std::string &address,
+            Format format, std::string *report) {
+  std::vector<std::size_t> allowed_by;
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    if (!range_allows(ranges[i], address)) continue;
-    allowed_by += allowed_by.empty() ? ": allowed first by " : ", and by ";
-    allowed_by += place(rules[i]) + " " + quoted(rules[i].text);
+    if (range_allows(ranges[i], address)) allowed_by.push_back(i);
   }
-  *report += "address " + quoted(address);
   std::uint32_t value = 0;
   const bool is_address = netmask_rule::read_address(address.c_str(), &value);
+  // The mask is read first, so only a rule that reads gets to the address.
+  const bool any_rule_reads =
+      std::any_of(ranges.begin(), ranges.end(),
+                  [](const Range &range) { return range.allows; });
+  const std::string library_writes =
+      is_address || !any_rule_reads
+          ? ""
+          : library_line(netmask_diagnostics::bad_address_line,
+                         address.c_str());
+  if (format == Format::json) {
+    std::string lines;
+    for (const std::size_t i : allowed_by) {
+      lines += (lines.empty() ? "" : ",") + std::to_string(rules[i].line);
+    }
+    *report += "{\"type\":\"address\",\"list\":" + json_string(list) +
+               ",\"text\":" + json_string(address) +
+               ",\"reads_as\":" + (is_address ? json_address(value) : "null") +
+               ",\"allowed\":" + (allowed_by.empty() ? "false" : "true") +
+               ",\"allowed_by\":[" + lines + "],\"library_writes\":" +
+               (library_writes.empty() ? "null"
+                                       : json_string(library_writes.substr(
+                                             0, library_writes.size() - 1))) +
+               "}\n";
+    return;
+  }
+  *report += "address " + quoted(address);
   // A text that is no canonical quad says what it reads as.
   if (is_address && dotted(value) != address) {
     *report += " (read as " + dotted(value) + ")";
   }
   if (!allowed_by.empty()) {
-    *report += allowed_by + "\n";
-    return;
-  }
-  if (is_address) {
+    for (const std::size_t i : allowed_by) {
+      *report += i == allowed_by.front() ? ": allowed first by " : ", and by ";
+      *report += place(rules[i]) + " " + quoted(rules[i].text);
+    }
+    *report += "\n";
+  } else if (is_address) {
     *report += ": denied, no rule allows it\n";
-    return;
-  }
-  // The mask is read first, so only a rule that reads gets to the address.
-  const bool any_rule_reads =
-      std::any_of(ranges.begin(), ranges.end(),
-                  [](const Range &range) { return range.allows; });
-  if (!any_rule_reads) {
+  } else if (!any_rule_reads) {
     *report +=
         ": denied, as no rule reads; the library writes each rule's "
         "own line, and none for the address\n";
-    return;
+  } else {
+    *report += ": denied, as no address; the library writes: " + library_writes;
   }
-  *report +=
-      ": denied, as no address; the library writes: " +
-      library_line(netmask_diagnostics::bad_address_line, address.c_str());
 }
 
 constexpr std::size_t no_cover = static_cast<std::size_t>(-1);
@@ -303,12 +353,12 @@ struct Interval {
 };
 
 std::vector<Range> ranges_of(const std::vector<Rule> &rules) {
-  std::vector<Range> ranges;
-  ranges.reserve(rules.size());
-  for (const Rule &rule : rules) {
-    ranges.push_back(
-        range_of_rule(explain(rule.text.substr(0, rule.text.find('\0')))));
-  }
+  std::vector<Range> ranges(rules.size());
+  std::transform(rules.begin(), rules.end(), ranges.begin(),
+                 [](const Rule &rule) {
+                   return range_of_rule(
+                       explain(rule.text.substr(0, rule.text.find('\0'))));
+                 });
   return ranges;
 }
 
@@ -382,8 +432,11 @@ std::string block_text(const Block &block) {
 // "N blocks, M addresses", and a line for each block after PREFIX.
 void write_blocks(const std::string &heading, const std::string &prefix,
                   const std::vector<Block> &blocks, const Output &out) {
-  std::uint64_t addresses = 0;
-  for (const Block &block : blocks) addresses += size_of(block);
+  const std::uint64_t addresses =
+      std::accumulate(blocks.begin(), blocks.end(), std::uint64_t{0},
+                      [](std::uint64_t sum, const Block &block) {
+                        return sum + size_of(block);
+                      });
   out(heading + std::to_string(blocks.size()) +
       (blocks.size() == 1 ? " block, " : " blocks, ") +
       std::to_string(addresses) +
@@ -414,27 +467,77 @@ std::vector<Block> added_blocks(const std::vector<Rule> &older,
       difference(allowed_intervals(newer), allowed_intervals(older)));
 }
 
+namespace {
+
+std::string json_blocks(const std::vector<Block> &blocks) {
+  std::string json = "[";
+  std::uint64_t addresses = 0;
+  for (const Block &block : blocks) {
+    if (json.size() > 1) json += ",";
+    json += "{\"network\":" + json_address(block.network) +
+            ",\"length\":" + std::to_string(block.length) +
+            ",\"addresses\":" + std::to_string(size_of(block)) + "}";
+    addresses += size_of(block);
+  }
+  return "{\"addresses\":" + std::to_string(addresses) + ",\"blocks\":" + json +
+         "]}";
+}
+
+}  // namespace
+
 void summarize(const std::string &list, const std::vector<Rule> &rules,
-               const Output &out) {
+               const Output &out, Format format) {
+  const std::vector<Block> blocks = allowed_blocks(rules);
+  if (format == Format::json) {
+    out("{\"type\":\"summary\",\"list\":" + json_string(list) +
+        ",\"allows\":" + json_blocks(blocks) + "}\n");
+    return;
+  }
   const std::string name = escaped(list);
   write_blocks(name + ": summary: the list allows ",
-               name + ": summary: ", allowed_blocks(rules), out);
+               name + ": summary: ", blocks, out);
 }
 
 int diff(const std::string &older_name, const std::vector<Rule> &older,
          const std::string &newer_name, const std::vector<Rule> &newer,
-         const Output &out) {
+         const Output &out, Format format) {
+  const std::vector<Interval> old_allows = allowed_intervals(older);
+  const std::vector<Interval> new_allows = allowed_intervals(newer);
+  const std::vector<Block> added =
+      blocks_of(difference(new_allows, old_allows));
+  const std::vector<Block> removed =
+      blocks_of(difference(old_allows, new_allows));
+  const int status = added.empty() && removed.empty() ? 0 : 1;
+  if (format == Format::json) {
+    std::string failing;
+    for (const auto *list : {&older, &newer}) {
+      for (const Rule &rule : *list) {
+        if (explain(rule.text.substr(0, rule.text.find('\0'))).kind !=
+            Explanation::fails_closed) {
+          continue;
+        }
+        failing += std::string(failing.empty() ? "" : ",") +
+                   "{\"list\":" + json_string(rule.file) +
+                   ",\"line\":" + std::to_string(rule.line) +
+                   ",\"text\":" + json_string(rule.text) + "}";
+      }
+    }
+    out("{\"type\":\"diff\",\"old\":" + json_string(older_name) +
+        ",\"new\":" + json_string(newer_name) + ",\"same\":" +
+        (status == 0 ? "true" : "false") + ",\"added\":" + json_blocks(added) +
+        ",\"removed\":" + json_blocks(removed) + ",\"failing\":[" + failing +
+        "]}\n");
+    return status;
+  }
   write_failing(older, out);
   write_failing(newer, out);
-  const std::vector<Block> added = added_blocks(older, newer);
-  const std::vector<Block> removed = added_blocks(newer, older);
   const std::string old_text = escaped(older_name);
   const std::string new_text = escaped(newer_name);
   write_blocks("diff: " + new_text + " allows and " + old_text + " does not: ",
                "diff: + ", added, out);
   write_blocks("diff: " + old_text + " allows and " + new_text + " does not: ",
                "diff: - ", removed, out);
-  return added.empty() && removed.empty() ? 0 : 1;
+  return status;
 }
 
 // A NUL byte ends a text for the library's quoting, so the pieces between
@@ -518,72 +621,127 @@ std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
   return rules;
 }
 
-int check(const std::string &list, const std::vector<Rule> &rules,
-          const std::vector<std::string> &addresses, const Output &out) {
-  if (rules.empty()) {
-    out(escaped(list) + ": warning: no rules: the list allows nothing\n");
-    return 1;
+namespace {
+
+// One rule's finding as the text report's lines or a JSON object.
+std::string rule_report(const std::string &list, const Rule &rule,
+                        const Explanation &explained,
+                        const std::vector<std::string> &warnings,
+                        const Rule *cover, Format format) {
+  if (format == Format::json) {
+    std::string json = "{\"type\":\"rule\",\"list\":" + json_string(list) +
+                       ",\"line\":" + std::to_string(rule.line) +
+                       ",\"text\":" + json_string(rule.text);
+    if (explained.kind == Explanation::fails_closed) {
+      const std::string &line = explained.line;
+      json += ",\"allows\":false,\"error\":" +
+              json_plain(line.substr(0, line.size() - 1));
+    } else {
+      json +=
+          ",\"allows\":true,\"network\":" + json_address(explained.network) +
+          ",\"length\":" + std::to_string(explained.length) +
+          ",\"first\":" + json_address(explained.first) +
+          ",\"last\":" + json_address(explained.last) + ",\"addresses\":" +
+          std::to_string(std::uint64_t{explained.last} - explained.first + 1);
+    }
+    return json + ",\"covered_by\":" +
+           (cover != nullptr ? std::to_string(cover->line) : "null") +
+           ",\"warnings\":" + json_strings(warnings) + "}\n";
   }
+  std::string report;
+  if (explained.kind == Explanation::fails_closed) {
+    const std::string &line = explained.line;
+    report += where(rule) + "error: " + quoted(rule.text) +
+              " fails closed, allowing nothing; the library writes: " +
+              line.substr(0, line.size() - 1) + "\n";
+  } else {
+    report += where(rule) + quoted(rule.text) + " allows " +
+              range_of(explained) + "\n";
+  }
+  for (const std::string &warning : warnings) {
+    report += where(rule) + "warning: " + warning + "\n";
+  }
+  return report;
+}
+
+// What a list as a whole warns of, as text lines or a JSON object.
+std::string list_report(const std::string &list, std::size_t rules,
+                        const std::vector<std::string> &warnings,
+                        Format format) {
+  if (format == Format::json) {
+    return "{\"type\":\"list\",\"list\":" + json_string(list) +
+           ",\"rules\":" + std::to_string(rules) +
+           ",\"warnings\":" + json_strings(warnings) + "}\n";
+  }
+  std::string report;
+  for (const std::string &warning : warnings) {
+    report += escaped(list) + ": warning: " + warning + "\n";
+  }
+  return report;
+}
+
+}  // namespace
+
+int check(const std::string &list, const std::vector<Rule> &rules,
+          const std::vector<std::string> &addresses, const Output &out,
+          Format format) {
   // A host reads each rule as a C string, so a NUL byte ends it there.
   const auto explain_rule = [](const Rule &rule) {
     return explain(rule.text.substr(0, rule.text.find('\0')));
   };
-  std::vector<Range> ranges(rules.size());
-  std::transform(
-      rules.begin(), rules.end(), ranges.begin(),
-      [&](const Rule &rule) { return range_of_rule(explain_rule(rule)); });
+  const std::vector<Range> ranges = ranges_of(rules);
   const std::vector<std::size_t> covered_by = covering_rules(ranges);
 
-  int status = 0;
+  std::vector<std::string> list_warnings;
+  if (rules.empty()) {
+    list_warnings.emplace_back("no rules: the list allows nothing");
+  }
   const auto crlf =
       std::count_if(rules.begin(), rules.end(), [](const Rule &rule) {
         return !rule.text.empty() && rule.text.back() == '\r';
       });
   if (crlf > 0) {
-    out(escaped(list) + ": warning: " + std::to_string(crlf) + " of " +
-        std::to_string(rules.size()) +
+    list_warnings.push_back(
+        std::to_string(crlf) + " of " + std::to_string(rules.size()) +
         " rules end in a carriage return (CRLF line ends): a host that "
-        "strips only the newline passes it on as part of the rule\n");
-    status = 1;
+        "strips only the newline passes it on as part of the rule");
   }
+  int status = list_warnings.empty() ? 0 : 1;
+  const std::string list_lines =
+      list_report(list, rules.size(), list_warnings, format);
+  if (!list_lines.empty()) out(list_lines);
+
   // Each rule is explained again as it is reported, so that only the
   // ranges are held for the whole list.
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const Rule &rule = rules[i];
     const Explanation explained = explain_rule(rule);
-    std::string report;
-    const auto warn = [&](const std::string &text) {
-      report += where(rule) + "warning: " + text + "\n";
-      if (status == 0) status = 1;
-    };
-    if (explained.kind == Explanation::fails_closed) {
-      const std::string &line = explained.line;
-      report += where(rule) + "error: " + quoted(rule.text) +
-                " fails closed, allowing nothing; the library writes: " +
-                line.substr(0, line.size() - 1) + "\n";
-      status = 2;
-    } else {
-      report += where(rule) + quoted(rule.text) + " allows " +
-                range_of(explained) + "\n";
-    }
+    std::vector<std::string> warnings;
     const std::size_t nul = rule.text.find('\0');
     if (nul != std::string::npos) {
-      warn(
+      warnings.push_back(
           "a NUL byte ends the rule for a host that reads it as a C "
           "string: only " +
           quoted(rule.text.substr(0, nul)) + " is read");
     }
-    for (const std::string &trap : explained.traps) warn(trap);
-    if (covered_by[i] != no_cover) {
-      const Rule &cover = rules[covered_by[i]];
-      warn("covered by " + where(cover) + quoted(cover.text) +
-           ": this rule never changes an answer");
+    warnings.insert(warnings.end(), explained.traps.begin(),
+                    explained.traps.end());
+    const Rule *cover =
+        covered_by[i] != no_cover ? &rules[covered_by[i]] : nullptr;
+    if (cover != nullptr) {
+      warnings.push_back("covered by " + where(*cover) + quoted(cover->text) +
+                         ": this rule never changes an answer");
     }
-    out(report);
+    if (explained.kind == Explanation::fails_closed) {
+      status = 2;
+    } else if (!warnings.empty() && status == 0) {
+      status = 1;
+    }
+    out(rule_report(list, rule, explained, warnings, cover, format));
   }
   for (const std::string &address : addresses) {
     std::string report;
-    answer(rules, ranges, address, &report);
+    answer(list, rules, ranges, address, format, &report);
     out(report);
   }
   return status;

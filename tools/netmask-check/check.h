@@ -46,10 +46,13 @@ int check(const std::string &list, const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, std::string *report);
 
 // The same, handing the report to OUT a rule's lines at a time, so that it
-// is never held whole.
+// is never held whole, as text lines or as JSON objects, one a line (see
+// netmask-check(1) for their schema).
 using Output = std::function<void(const std::string &)>;
+enum class Format { text, json };
 int check(const std::string &list, const std::vector<Rule> &rules,
-          const std::vector<std::string> &addresses, const Output &out);
+          const std::vector<std::string> &addresses, const Output &out,
+          Format format = Format::text);
 
 // A CIDR block: NETWORK, with its host bits clear, and LENGTH from 0 to 32.
 struct Block {
@@ -68,14 +71,14 @@ std::vector<Block> added_blocks(const std::vector<Rule> &older,
 
 // What RULES allow as a whole, as lines "LIST: summary: ...".
 void summarize(const std::string &list, const std::vector<Rule> &rules,
-               const Output &out);
+               const Output &out, Format format = Format::text);
 
 // What changes from the allow list OLDER to NEWER: the blocks that each
 // allows and the other does not, and the rules of either that fail closed.
 // Returns 0 when the two allow the same addresses, 1 when they differ.
 int diff(const std::string &older_name, const std::vector<Rule> &older,
          const std::string &newer_name, const std::vector<Rule> &newer,
-         const Output &out);
+         const Output &out, Format format = Format::text);
 
 // TEXT as the library quotes texts in its lines.
 std::string quoted(const std::string &text);

@@ -21,9 +21,9 @@ namespace {
 constexpr int failure = 2;
 
 const char usage[] =
-    "usage: netmask-check [--one-list] [--summary] [-f FILE]... "
-    "[--address ADDRESS]... [RULE]...\n"
-    "       netmask-check --diff OLD NEW\n";
+    "usage: netmask-check [--format FORMAT] [--one-list] [--summary]\n"
+    "                     [-f FILE]... [--address ADDRESS]... [RULE]...\n"
+    "       netmask-check [--format FORMAT] --diff OLD NEW\n";
 
 const char help[] =
     "Shows what each allow rule lets in, as allow_netmask reads it, and warns\n"
@@ -40,6 +40,8 @@ const char help[] =
     "                     fewest CIDR blocks, and the number of addresses\n"
     "  --diff OLD NEW     the addresses that the rule file NEW allows and OLD\n"
     "                     does not, and the reverse, as the fewest blocks\n"
+    "  --format FORMAT    text, as by default, or json: the report as JSON\n"
+    "                     objects, one a line\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
@@ -122,7 +124,7 @@ class Writer {
       }
     };
   }
-  bool finish() {
+  bool finish() const {
     if (written_ && std::fflush(stdout) == 0) return true;
     complain(std::string("netmask-check: error: can't write the report: ") +
              std::strerror(errno) + "\n");
@@ -146,16 +148,19 @@ int worst(int a, int b) {
 // Checks LIST, writing its report as it goes. Returns the check's status, or
 // one above failure when the report could not be written.
 int check_list(const List &list, const std::vector<std::string> &addresses,
-               bool summary) {
+               bool summary, netmask_check::Format format) {
   Writer writer;
-  const int status =
-      netmask_check::check(list.name, list.rules, addresses, writer.output());
-  if (summary) netmask_check::summarize(list.name, list.rules, writer.output());
+  const int status = netmask_check::check(list.name, list.rules, addresses,
+                                          writer.output(), format);
+  if (summary) {
+    netmask_check::summarize(list.name, list.rules, writer.output(), format);
+  }
   return writer.finish() ? status : failure + 1;
 }
 
 // --diff OLD NEW.
-int run_diff(const std::string &older, const std::string &newer) {
+int run_diff(const std::string &older, const std::string &newer,
+             netmask_check::Format format) {
   std::string older_text;
   std::string newer_text;
   const bool read_older = read_file(older, &older_text);
@@ -164,7 +169,7 @@ int run_diff(const std::string &older, const std::string &newer) {
   Writer writer;
   const int status = netmask_check::diff(
       older, netmask_check::rules_of(older, older_text), newer,
-      netmask_check::rules_of(newer, newer_text), writer.output());
+      netmask_check::rules_of(newer, newer_text), writer.output(), format);
   return writer.finish() ? status : failure;
 }
 
@@ -174,6 +179,9 @@ int run(int argc, char **argv) {
   std::vector<std::string> addresses;
   bool one_list = false;
   bool summary = false;
+  netmask_check::Format format = netmask_check::Format::text;
+  const char *diff_older = nullptr;
+  const char *diff_newer = nullptr;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -199,7 +207,14 @@ int run(int argc, char **argv) {
     } else if (argument == "--summary") {
       summary = true;
     } else if (argument == "--diff" && i + 2 < argc) {
-      return run_diff(argv[i + 1], argv[i + 2]);
+      diff_older = argv[++i];
+      diff_newer = argv[++i];
+    } else if (argument == "--format" && has_value &&
+               (std::strcmp(argv[i + 1], "text") == 0 ||
+                std::strcmp(argv[i + 1], "json") == 0)) {
+      format = std::strcmp(argv[++i], "json") == 0
+                   ? netmask_check::Format::json
+                   : netmask_check::Format::text;
     } else if (argument == "-f" && has_value) {
       lists.push_back({argv[i + 1], argv[i + 1], {}});
       ++i;
@@ -211,6 +226,12 @@ int run(int argc, char **argv) {
       return usage_error("unknown option or missing value: " +
                          netmask_check::quoted(argument));
     }
+  }
+  if (diff_older != nullptr) {
+    if (!lists.empty() || !arguments.rules.empty() || !addresses.empty()) {
+      return usage_error("--diff compares two files and takes no rules");
+    }
+    return run_diff(diff_older, diff_newer, format);
   }
   if (!arguments.rules.empty()) lists.push_back(arguments);
   if (lists.empty()) return usage_error("no rules to check");
@@ -233,11 +254,13 @@ int run(int argc, char **argv) {
                           list.rules.end());
       continue;
     }
-    status = worst(status, check_list(list, addresses, summary));
+    status = worst(status, check_list(list, addresses, summary, format));
     if (status > failure) return failure;
     list.rules = {};
   }
-  if (one_list) status = worst(status, check_list(merged, addresses, summary));
+  if (one_list) {
+    status = worst(status, check_list(merged, addresses, summary, format));
+  }
   return status > failure ? failure : status;
 }
 
