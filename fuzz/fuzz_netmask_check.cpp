@@ -75,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     if (!is_clean_report(text)) fail("summary or diff is not clean", text);
   };
   netmask_check::summarize("fuzz", rules, out);
+  std::string json;
+  netmask_check::check(
+      "fuzz", rules, {"10.1.2.3", "x\n"},
+      [&](const std::string &text) { json += text; },
+      netmask_check::Format::json);
+  netmask_check::summarize("fuzz", rules, out, netmask_check::Format::json);
+  if (!is_clean_report(json)) fail("the JSON report is not clean lines", json);
   if (netmask_check::diff("fuzz", rules, "same", rules, out) != 0) {
     fail("a list differs from itself", file);
   }

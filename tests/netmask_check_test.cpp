@@ -192,6 +192,10 @@ TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
        "rules:1: `00/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
        "(4294967296 addresses)\n",
        0},
+      {"nor in hexadecimal", "0x0/0\n",
+       "rules:1: `0x0/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
+       "(4294967296 addresses)\n",
+       0},
       {"and a length-0 rule is shown one way", "010/0\n",
        "rules:1: `010/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
        "(4294967296 addresses)\n"
