@@ -24,25 +24,12 @@
 #include <vector>
 
 #include "cases.h"
+#include "child.h"
 #include "netmask.h"
 #include "reference.h"
 
 namespace netmask_test {
 namespace {
-
-// Runs CHECKS in a child process and returns how it ended: "exit N" or
-// "signal N". The child's checks return 0 when all hold, or the number of the
-// first that failed.
-template <typename Checks>
-std::string in_child(Checks checks) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) _exit(checks());
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  return "exit " + std::to_string(WEXITSTATUS(status));
-}
 
 bool sigpipe_pending() {
   sigset_t pending;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "child.h"
 #include "netmask.h"
 #include "reference.h"
 
@@ -37,31 +38,6 @@ const std::string long_address(3000, '?');
 // A call that fails with a line of about 3 KB.
 int failing_call() {
   return allow_netmask("10/8", long_address.c_str());
-}
-
-// Runs CHECKS in a child process and returns how it ended: "exit N",
-// "signal N", or "hung" when it was still running after 20 seconds. The
-// child's checks return 0 when all hold, or the number of the first that
-// failed.
-template <typename Checks>
-std::string in_child(Checks checks) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) _exit(checks());
-  int status = 0;
-  for (int waited = 0; waited < 2000; ++waited) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      if (WIFSIGNALED(status)) {
-        return "signal " + std::to_string(WTERMSIG(status));
-      }
-      return "exit " + std::to_string(WEXITSTATUS(status));
-    }
-    const timespec ten_milliseconds{0, 10000000};
-    nanosleep(&ten_milliseconds, nullptr);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  return "hung";
 }
 
 void point_stderr_at(int descriptor) {
