@@ -227,6 +227,13 @@ class DiagnosticLine {
   return 0;
 }
 
+// What a text that is no address answers: 0, with the address line.
+struct NoAddress {
+  int operator()(const char *address) const {
+    return report(netmask_diagnostics::bad_address_line, address);
+  }
+};
+
 // The end of every call that gets that far. Each path of allow_netmask ends
 // in a call, so that it needs none of its registers saved.
 inline int answer_address(uint32_t network, int length, const char *address) {
@@ -234,12 +241,7 @@ inline int answer_address(uint32_t network, int length, const char *address) {
     return report(netmask_diagnostics::bad_address_line,
                   netmask_diagnostics::null_text);
   }
-  const netmask_rule::Placement placement =
-      netmask_rule::place_address(network, length, address);
-  if (placement == netmask_rule::Placement::no_address) {
-    return report(netmask_diagnostics::bad_address_line, address);
-  }
-  return static_cast<int>(placement);
+  return netmask_rule::answer_address(network, length, address, NoAddress{});
 }
 
 // The line quotes the completed network, which only a failing call needs.

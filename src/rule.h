@@ -155,10 +155,8 @@ static constexpr void read_length(RuleReading *rule) {
   }
 }
 
-// A rule that is no keyword: the network part and the length. Out of line
-// where a keyword or the shortcut below did not read the rule, the rare case.
-[[gnu::noinline]] static constexpr RuleReading read_network_rule(
-    const char *mask) {
+// A rule that is no keyword: the network part and the length.
+static constexpr RuleReading read_network_rule(const char *mask) {
   const netmask_dotted::DottedParts parts =
       netmask_dotted::read_dotted_parts(mask);
   RuleReading rule{RuleKind::network, host_prefix_length, 0, mask,
@@ -271,13 +269,20 @@ static_assert(!starts_with_a_digit(keywords),
 // Each way of reading hands USE a reading of its own, so that the common
 // one is never merged with the others in memory.
 template <typename Use>
+[[gnu::noinline]] static constexpr auto use_other_rule(const char *mask,
+                                                       Use use) {
+  const Keyword *row = find_keyword(mask);
+  if (row != nullptr) return use(row->reading);
+  return use(read_network_rule(mask));
+}
+
+template <typename Use>
 static constexpr auto use_rule(const char *mask, Use use) {
   const netmask_dotted::CanonicalParts parts = netmask_dotted::read_canonical<
       netmask_dotted::CanonicalText::network_part>(mask);
   if (parts.end != nullptr) return use(canonical_rule(mask, parts));
-  const Keyword *row = find_keyword(mask);
-  if (row != nullptr) return use(row->reading);
-  return use(read_network_rule(mask));
+  // Out of line, so that the common call needs no registers saved.
+  return use_other_rule(mask, use);
 }
 
 static constexpr RuleReading read_rule(const char *mask) {
@@ -291,9 +296,6 @@ static constexpr bool same_leading_bits(uint32_t network, uint32_t address,
   return (network >> shift) == (address >> shift);
 }
 
-// Where an address lies for a network and a length from 1 to 32.
-enum class Placement : signed char { outside = 0, inside = 1, no_address = -1 };
-
 // Reads TEXT, which must not be null, as an address: as given, never
 // completed, so that a lone number is all 32 bits.
 static constexpr bool read_address(const char *text, uint32_t *value) {
@@ -305,26 +307,30 @@ static constexpr bool read_address(const char *text, uint32_t *value) {
   return true;
 }
 
-// place_address for the addresses that the shortcut does not take: out of
-// line, as the rare case, so that the common one needs no registers saved.
-[[gnu::noinline]] static constexpr Placement place_other_address(
-    uint32_t network, int length, const char *text) {
+// answer_address for the addresses that the shortcut does not take: out of
+// line, as the rare case.
+template <typename NoAddress>
+[[gnu::noinline]] static constexpr int answer_other_address(
+    uint32_t network, int length, const char *text, NoAddress no_address) {
   uint32_t value = 0;
-  if (!netmask_dotted::read_dotted(text, &value)) return Placement::no_address;
-  return same_leading_bits(network, value, length) ? Placement::inside
-                                                   : Placement::outside;
+  if (!netmask_dotted::read_dotted(text, &value)) return no_address(text);
+  return same_leading_bits(network, value, length) ? 1 : 0;
 }
 
-// Reads TEXT as read_address does, and says whether it lies within the
-// LENGTH leading bits of NETWORK.
-static constexpr Placement place_address(uint32_t network, int length,
-                                         const char *text) {
+// Reads TEXT as read_address does, and answers 1 when it lies within the
+// LENGTH leading bits of NETWORK and 0 when it does not, or what
+// NO_ADDRESS(TEXT) returns when it is no address. Each way ends in a return
+// or a call, so that the common one needs no registers saved.
+template <typename NoAddress>
+static constexpr int answer_address(uint32_t network, int length,
+                                    const char *text, NoAddress no_address) {
   const netmask_dotted::CanonicalParts parts =
       netmask_dotted::read_canonical<netmask_dotted::CanonicalText::address>(
           text);
-  if (parts.end == nullptr) return place_other_address(network, length, text);
-  return same_leading_bits(network, parts.value, length) ? Placement::inside
-                                                         : Placement::outside;
+  if (parts.end == nullptr) {
+    return answer_other_address(network, length, text, no_address);
+  }
+  return same_leading_bits(network, parts.value, length) ? 1 : 0;
 }
 
 }  // namespace netmask_rule
