@@ -97,9 +97,6 @@ class QuietWrite {
           sigismember(&pending_before_, signal.number) == 1) {
         continue;
       }
-      sigset_t pending;
-      sigpending(&pending);
-      if (sigismember(&pending, signal.number) != 1) continue;
       sigset_t only;
       sigemptyset(&only);
       sigaddset(&only, signal.number);
@@ -142,17 +139,17 @@ class StderrSink {
   bool can_write() const { return !reader_gone_ && error_ == 0; }
   int error() const { return error_; }
 
-  // Writes all of BYTES, or fails: a short write fails too.
-  bool write_all(const char *bytes, size_t count) {
-    if (!can_write()) return false;
+  // Writes all of BYTES, or notes why not: a short write fails too.
+  void write_all(const char *bytes, size_t count) {
+    if (!can_write()) return;
     errno = 0;  // a stream's short write need not set it
     const ssize_t written =
         descriptor_ < 0 ? static_cast<ssize_t>(fwrite(bytes, 1, count, stderr))
         : is_socket_    ? send(descriptor_, bytes, count, MSG_NOSIGNAL)
                         : write(descriptor_, bytes, count);
-    if (written == static_cast<ssize_t>(count)) return true;
-    error_ = errno != 0 ? errno : EIO;
-    return false;
+    if (written != static_cast<ssize_t>(count)) {
+      error_ = errno != 0 ? errno : EIO;
+    }
   }
 
  private:

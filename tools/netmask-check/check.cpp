@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -247,9 +248,29 @@ Range range_of_rule(const Explanation &explained) {
           explained.kind == Explanation::allows_range};
 }
 
+// A host reads each rule as a C string, so a NUL byte ends it there.
+Explanation explain_as_read(const Rule &rule) {
+  return explain(rule.text.substr(0, rule.text.find('\0')));
+}
+
+// The rules of LISTS that fail closed, in order.
+std::vector<const Rule *> failing_rules(
+    std::initializer_list<const std::vector<Rule> *> lists) {
+  std::vector<const Rule *> failing;
+  for (const std::vector<Rule> *list : lists) {
+    for (const Rule &rule : *list) {
+      if (explain_as_read(rule).kind == Explanation::fails_closed) {
+        failing.push_back(&rule);
+      }
+    }
+  }
+  return failing;
+}
+
 bool range_allows(const Range &range, const std::string &address) {
   if (!range.allows) return false;
-  if (range.first == 0 && range.last == UINT32_MAX) return true;  // length 0
+  // Length 0, the one range of every address, reads no address.
+  if (range.first == 0 && range.last == UINT32_MAX) return true;
   std::uint32_t value = 0;
   return netmask_rule::read_address(address.c_str(), &value) &&
          range.first <= value && value <= range.last;
@@ -354,11 +375,9 @@ struct Interval {
 
 std::vector<Range> ranges_of(const std::vector<Rule> &rules) {
   std::vector<Range> ranges(rules.size());
-  std::transform(rules.begin(), rules.end(), ranges.begin(),
-                 [](const Rule &rule) {
-                   return range_of_rule(
-                       explain(rule.text.substr(0, rule.text.find('\0'))));
-                 });
+  std::transform(
+      rules.begin(), rules.end(), ranges.begin(),
+      [](const Rule &rule) { return range_of_rule(explain_as_read(rule)); });
   return ranges;
 }
 
@@ -444,17 +463,6 @@ void write_blocks(const std::string &heading, const std::string &prefix,
   for (const Block &block : blocks) out(prefix + block_text(block) + "\n");
 }
 
-// The rules of RULES that fail closed, one line each.
-void write_failing(const std::vector<Rule> &rules, const Output &out) {
-  for (const Rule &rule : rules) {
-    const Explanation explained =
-        explain(rule.text.substr(0, rule.text.find('\0')));
-    if (explained.kind != Explanation::fails_closed) continue;
-    out(where(rule) + "error: " + quoted(rule.text) +
-        " fails closed, allowing nothing\n");
-  }
-}
-
 }  // namespace
 
 std::vector<Block> allowed_blocks(const std::vector<Rule> &rules) {
@@ -510,17 +518,11 @@ int diff(const std::string &older_name, const std::vector<Rule> &older,
   const int status = added.empty() && removed.empty() ? 0 : 1;
   if (format == Format::json) {
     std::string failing;
-    for (const auto *list : {&older, &newer}) {
-      for (const Rule &rule : *list) {
-        if (explain(rule.text.substr(0, rule.text.find('\0'))).kind !=
-            Explanation::fails_closed) {
-          continue;
-        }
-        failing += std::string(failing.empty() ? "" : ",") +
-                   "{\"list\":" + json_string(rule.file) +
-                   ",\"line\":" + std::to_string(rule.line) +
-                   ",\"text\":" + json_string(rule.text) + "}";
-      }
+    for (const Rule *rule : failing_rules({&older, &newer})) {
+      failing += std::string(failing.empty() ? "" : ",") +
+                 "{\"list\":" + json_string(rule->file) +
+                 ",\"line\":" + std::to_string(rule->line) +
+                 ",\"text\":" + json_string(rule->text) + "}";
     }
     out("{\"type\":\"diff\",\"old\":" + json_string(older_name) +
         ",\"new\":" + json_string(newer_name) + ",\"same\":" +
@@ -529,8 +531,10 @@ int diff(const std::string &older_name, const std::vector<Rule> &older,
         "]}\n");
     return status;
   }
-  write_failing(older, out);
-  write_failing(newer, out);
+  for (const Rule *rule : failing_rules({&older, &newer})) {
+    out(where(*rule) + "error: " + quoted(rule->text) +
+        " fails closed, allowing nothing\n");
+  }
   const std::string old_text = escaped(older_name);
   const std::string new_text = escaped(newer_name);
   write_blocks("diff: " + new_text + " allows and " + old_text + " does not: ",
@@ -598,11 +602,7 @@ Explanation explain(const std::string &rule) {
 }
 
 bool allows(const Explanation &explained, const std::string &address) {
-  if (explained.kind != Explanation::allows_range) return false;
-  if (explained.length == 0) return true;  // the address is never read
-  std::uint32_t value = 0;
-  return netmask_rule::read_address(address.c_str(), &value) &&
-         explained.first <= value && value <= explained.last;
+  return range_allows(range_of_rule(explained), address);
 }
 
 std::vector<Rule> rules_of(const std::string &file, const std::string &text) {
@@ -685,10 +685,6 @@ std::string list_report(const std::string &list, std::size_t rules,
 int check(const std::string &list, const std::vector<Rule> &rules,
           const std::vector<std::string> &addresses, const Output &out,
           Format format) {
-  // A host reads each rule as a C string, so a NUL byte ends it there.
-  const auto explain_rule = [](const Rule &rule) {
-    return explain(rule.text.substr(0, rule.text.find('\0')));
-  };
   const std::vector<Range> ranges = ranges_of(rules);
   const std::vector<std::size_t> covered_by = covering_rules(ranges);
 
@@ -715,7 +711,7 @@ int check(const std::string &list, const std::vector<Rule> &rules,
   // ranges are held for the whole list.
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const Rule &rule = rules[i];
-    const Explanation explained = explain_rule(rule);
+    const Explanation explained = explain_as_read(rule);
     std::vector<std::string> warnings;
     const std::size_t nul = rule.text.find('\0');
     if (nul != std::string::npos) {
