@@ -11,7 +11,21 @@
 #define NETMASK_VERSION_MINOR 1
 #define NETMASK_VERSION_PATCH 0
 
-#if defined(__GNUC__) || defined(__clang__)
+/*
+ * On Windows the DLL exports allow_netmask and its users import it; a program
+ * that links the static library defines NETMASK_STATIC (its CMake target and
+ * its pkg-config file do), so that it looks for no import. Elsewhere the one
+ * symbol is made visible in a library whose other symbols are hidden.
+ */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(NETMASK_STATIC)
+#define NETMASK_API
+#elif defined(NETMASK_BUILDING_DLL)
+#define NETMASK_API __declspec(dllexport)
+#else
+#define NETMASK_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
 #define NETMASK_API __attribute__((visibility("default")))
 #else
 #define NETMASK_API

@@ -6,7 +6,7 @@
 #ifndef NETMASK_SRC_DIAGNOSTICS_H
 #define NETMASK_SRC_DIAGNOSTICS_H
 
-#include <cstddef>
+#include <stddef.h>
 
 namespace netmask_diagnostics {
 
@@ -50,7 +50,7 @@ static void quote(const char *text, Sink &sink) {
   for (;;) {
     const char *run = text;
     while (stands_for_itself(*text)) ++text;
-    if (text != run) sink.put(run, static_cast<std::size_t>(text - run));
+    if (text != run) sink.put(run, static_cast<size_t>(text - run));
     const auto byte = static_cast<unsigned char>(*text);
     if (byte == '\0') return;
     if (byte == '\\') {
