@@ -63,7 +63,7 @@ bool is_one_clean_line(const std::string &line) {
 void check_reader(const std::string &text) {
   std::uint32_t value = 0;
   const std::optional<std::uint32_t> expected =
-      netmask_test::inet_aton_value(text);
+      netmask_test::dotted_value(text.c_str());
   const bool read = netmask_rule::read_address(text.c_str(), &value);
   if (read != expected.has_value() || (read && value != *expected)) {
     reader_differs("an address", text);

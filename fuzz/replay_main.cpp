@@ -46,7 +46,7 @@ int write_seeds(const fs::path &folder) {
                   std::ios::binary)
         << input;
   }
-  std::printf("wrote %d seeds to %s\n", number, folder.c_str());
+  std::printf("wrote %d seeds to %s\n", number, folder.string().c_str());
   return 0;
 }
 

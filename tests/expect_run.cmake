@@ -3,7 +3,7 @@
 # exits with EXIT and writes exactly STDOUT (unless sent to OUTPUT) and
 # STDERR (each with | for a line end).
 #   cmake -DCOMMAND=... -DEXIT=... -DSTDOUT=... -DSTDERR=... [-DINPUT=...]
-#         [-DOUTPUT=...] -P expect_run.cmake
+#         [-DOUTPUT=...] [-DTEXT_MODE=ON] -P expect_run.cmake
 string(REPLACE "|" ";" command "${COMMAND}")
 string(REPLACE "|" "\n" expected_stdout "${STDOUT}")
 string(REPLACE "|" "\n" expected_stderr "${STDERR}")
@@ -19,6 +19,11 @@ execute_process(
   COMMAND ${command} ${input} ${output}
   RESULT_VARIABLE exit_code
   ERROR_VARIABLE actual_stderr)
+# A Windows program's streams are in text mode, \n written as \r\n.
+if(TEXT_MODE)
+  string(REPLACE "\r\n" "\n" actual_stdout "${actual_stdout}")
+  string(REPLACE "\r\n" "\n" actual_stderr "${actual_stderr}")
+endif()
 if(NOT exit_code STREQUAL EXIT)
   message(FATAL_ERROR "exit code ${exit_code}, expected ${EXIT}")
 endif()

@@ -1,9 +1,11 @@
 # Links the example host program with the C compiler alone, so that any use of
 # the C++ runtime in the library shows up as an unresolved symbol.
 #   cmake -DCC=... -DSOURCE=... -DINCLUDE=... -DARCHIVE=... -DOUTPUT=...
-#         [-DEMULATOR=words|separated|by|bars|] -P link_with_cc.cmake
+#         [-DFLAGS=...] [-DEMULATOR=words|separated|by|bars|]
+#         -P link_with_cc.cmake
 execute_process(
-  COMMAND "${CC}" -I "${INCLUDE}" "${SOURCE}" "${ARCHIVE}" -o "${OUTPUT}"
+  COMMAND "${CC}" ${FLAGS} -I "${INCLUDE}" "${SOURCE}" "${ARCHIVE}" -o
+          "${OUTPUT}"
   RESULT_VARIABLE exit_code)
 if(NOT exit_code EQUAL 0)
   message(FATAL_ERROR "${CC} could not link ${SOURCE} with ${ARCHIVE}")

@@ -32,6 +32,9 @@ std::string disagreement(const std::string &text) {
   if (read != expected.has_value() || (read && value != *expected)) {
     return "as an address";
   }
+  if (plain_dotted_value(text.c_str()) != expected) {
+    return "by the plain reading that stands in for inet_aton on Windows";
+  }
   if (!same_reading(netmask_rule::read_rule(text.c_str()),
                     reference_read_rule(text))) {
     return "as a rule";

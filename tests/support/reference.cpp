@@ -1,11 +1,17 @@
 // The oracle of the library's reading is glibc's inet_aton: the notation's
-// rules are its rules, and glibc applies them as the notation says.
+// rules are its rules, and glibc applies them as the notation says. Where
+// there is none (Windows), a plain reading of those rules stands in for it,
+// one that the reader's tests hold to inet_aton on glibc.
 #include "reference.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
+#endif
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace netmask_test {
@@ -82,12 +88,81 @@ std::string completed_network(std::string network) {
   return network.substr(0, 255);
 }
 
+#ifndef _WIN32
 std::optional<std::uint32_t> inet_aton_value(const char *text) {
   in_addr address{};
   if (inet_aton(text, &address) == 0) return std::nullopt;
   const auto *bytes = reinterpret_cast<const unsigned char *>(&address.s_addr);
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+#endif
+
+// Split first, then judged part by part: the text up to its first blank,
+// cut at every dot, each piece a number in the base its prefix names.
+std::optional<std::uint32_t> plain_dotted_value(const char *text) {
+  struct Piece {
+    const char *begin;
+    const char *end;
+  };
+  Piece pieces[5];
+  std::size_t count = 0;
+  const char *begin = text;
+  for (const char *c = text;; ++c) {
+    const bool ends_text = *c == '\0' || std::strchr(" \t\n\v\f\r", *c);
+    if (*c == '.' || ends_text) {
+      if (count == 5) return std::nullopt;
+      pieces[count++] = {begin, c};
+      begin = c + 1;
+    }
+    if (ends_text) break;
+  }
+  if (count > 4) return std::nullopt;
+
+  std::uint64_t values[4] = {};
+  for (std::size_t i = 0; i < count; ++i) {
+    const char *digit = pieces[i].begin;
+    const char *end = pieces[i].end;
+    unsigned base = 10;
+    if (end - digit >= 2 && digit[0] == '0' &&
+        (digit[1] == 'x' || digit[1] == 'X')) {
+      base = 16;
+      digit += 2;
+    } else if (end - digit >= 1 && digit[0] == '0') {
+      base = 8;
+      digit += 1;
+      if (digit == end) continue;  // "0" alone
+    }
+    if (digit == end) return std::nullopt;  // empty, or "0x" alone
+    for (; digit != end; ++digit) {
+      const char *digits = "0123456789abcdef";
+      const char *found =
+          std::strchr(digits, std::tolower(static_cast<unsigned char>(*digit)));
+      if (found == nullptr || static_cast<unsigned>(found - digits) >= base) {
+        return std::nullopt;
+      }
+      values[i] = values[i] * base + static_cast<unsigned>(found - digits);
+      if (values[i] > UINT32_MAX) return std::nullopt;
+    }
+  }
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (values[i] > 255) return std::nullopt;
+    value |= static_cast<std::uint32_t>(values[i]) << (24 - 8 * i);
+  }
+  const std::uint64_t last = values[count - 1];
+  if (last > (std::uint64_t{UINT32_MAX} >> (8 * (count - 1)))) {
+    return std::nullopt;
+  }
+  return value | static_cast<std::uint32_t>(last);
+}
+
+std::optional<std::uint32_t> dotted_value(const char *text) {
+#ifdef _WIN32
+  return plain_dotted_value(text);
+#else
+  return inet_aton_value(text);
+#endif
 }
 
 Reading reference_read_rule(const std::string &mask) {
@@ -104,7 +179,7 @@ Reading reference_read_rule(const std::string &mask) {
     length = *read;
   }
   std::string network = completed_network(rule.substr(0, slash));
-  const std::optional<std::uint32_t> value = inet_aton_value(network);
+  const std::optional<std::uint32_t> value = dotted_value(network.c_str());
   if (!value) return {Reading::bad_network, 0, 0, network};
   return {Reading::network, length, *value, network};
 }
@@ -123,7 +198,7 @@ Answer reference_allow_netmask(const char *mask, const char *address) {
       break;
   }
   if (address == nullptr) return bad_address("(null)");
-  const std::optional<std::uint32_t> address_value = inet_aton_value(address);
+  const std::optional<std::uint32_t> address_value = dotted_value(address);
   if (!address_value) return bad_address(address);
 
   for (int i = 0; i < rule.length; ++i) {

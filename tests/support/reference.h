@@ -30,13 +30,18 @@ struct Reading {
 Reading reference_read_rule(const std::string &mask);
 
 // The steps it is made of that other checks need as well: a network part
-// after the 255-byte cut and completion, and glibc's inet_aton's value of a
-// text, first part highest, which is the oracle of every reading.
+// after the 255-byte cut and completion, and the value of a dotted text,
+// first part highest, by the oracle of every reading: glibc's inet_aton, or
+// where the C library has none, the plain reading of its rules.
 std::string completed_network(std::string network);
+std::optional<std::uint32_t> dotted_value(const char *text);
+std::optional<std::uint32_t> plain_dotted_value(const char *text);
+#ifndef _WIN32
 std::optional<std::uint32_t> inet_aton_value(const char *text);
 inline std::optional<std::uint32_t> inet_aton_value(const std::string &text) {
   return inet_aton_value(text.c_str());
 }
+#endif
 
 }  // namespace netmask_test
 

@@ -1,11 +1,44 @@
 #include "stderr_capture.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
 namespace netmask_test {
+namespace {
+
+#ifdef _WIN32
+constexpr int stderr_descriptor = 2;
+constexpr char null_device[] = "NUL";
+// The line is captured as the library hands it to the stream; a test of
+// Windows' text mode sets it itself.
+int binary_mode() {
+  return _setmode(stderr_descriptor, _O_BINARY);
+}
+void restore_mode(int mode) {
+  _setmode(stderr_descriptor, mode);
+}
+bool empty(int file) {
+  return _chsize(file, 0) == 0;
+}
+#else
+constexpr int stderr_descriptor = STDERR_FILENO;
+constexpr char null_device[] = "/dev/null";
+int binary_mode() {
+  return 0;
+}
+void restore_mode(int /*mode*/) {}
+bool empty(int file) {
+  return ftruncate(file, 0) == 0;
+}
+#endif
+
+}  // namespace
 
 StderrCapture::StderrCapture() : file_(std::tmpfile()) {
   if (file_ == nullptr) std::abort();
@@ -18,34 +51,36 @@ StderrCapture::~StderrCapture() {
 std::string StderrCapture::run(const std::function<void()> &call) {
   const int file = fileno(file_);
   // Emptied for each call, so that a long run of calls keeps it small.
-  if (ftruncate(file, 0) != 0 || lseek(file, 0, SEEK_SET) != 0) std::abort();
+  if (!empty(file) || lseek(file, 0, SEEK_SET) != 0) std::abort();
   std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  dup2(file, STDERR_FILENO);
+  const int saved = dup(stderr_descriptor);
+  dup2(file, stderr_descriptor);
+  const int mode = binary_mode();
   call();
   std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
+  restore_mode(mode);
+  dup2(saved, stderr_descriptor);
   close(saved);
 
   std::string text;
+  if (lseek(file, 0, SEEK_SET) != 0) std::abort();
   char chunk[4096];
-  off_t offset = 0;
-  for (ssize_t n; (n = pread(file, chunk, sizeof chunk, offset)) > 0;
-       offset += n) {
+  for (int n; (n = static_cast<int>(read(file, chunk, sizeof chunk))) > 0;) {
     text.append(chunk, static_cast<std::size_t>(n));
   }
   return text;
 }
 
-QuietStderr::QuietStderr() : saved_((std::fflush(stderr), dup(STDERR_FILENO))) {
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDERR_FILENO);
+QuietStderr::QuietStderr()
+    : saved_((std::fflush(stderr), dup(stderr_descriptor))) {
+  const int null = open(null_device, O_WRONLY);
+  dup2(null, stderr_descriptor);
   close(null);
 }
 
 QuietStderr::~QuietStderr() {
   std::fflush(stderr);
-  dup2(saved_, STDERR_FILENO);
+  dup2(saved_, stderr_descriptor);
   close(saved_);
 }
 

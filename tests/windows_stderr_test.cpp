@@ -1,0 +1,162 @@
+// The failure path on Windows: the line goes through the host's stderr
+// stream, in its mode and after what it holds, and errno, GetLastError()
+// and the stream's error indicator are as the caller left them, whatever
+// stderr is.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "netmask.h"
+#include "reference.h"
+
+namespace netmask_test {
+namespace {
+
+constexpr int stderr_descriptor = 2;
+
+// stderr's descriptor pointed at something else for as long as it lives.
+class RedirectedStderr {
+ public:
+  explicit RedirectedStderr(int descriptor)
+      : saved_((std::fflush(stderr), _dup(stderr_descriptor))) {
+    if (descriptor < 0) {
+      _close(stderr_descriptor);
+    } else {
+      _dup2(descriptor, stderr_descriptor);
+      _close(descriptor);
+    }
+  }
+  ~RedirectedStderr() {
+    std::fflush(stderr);
+    _dup2(saved_, stderr_descriptor);
+    _close(saved_);
+    std::clearerr(stderr);
+  }
+  RedirectedStderr(const RedirectedStderr &) = delete;
+  RedirectedStderr &operator=(const RedirectedStderr &) = delete;
+
+ private:
+  int saved_;
+};
+
+std::string temporary_path() {
+  char directory[MAX_PATH];
+  char path[MAX_PATH];
+  GetTempPathA(sizeof directory, directory);
+  GetTempFileNameA(directory, "nm", 0, path);
+  return path;
+}
+
+std::string contents(const std::string &path) {
+  std::string text;
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "(unreadable)";
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    text.append(chunk, n);
+  }
+  std::fclose(file);
+  return text;
+}
+
+// What a failing call leaves in a file that stderr writes in MODE, after
+// the host put PREFIX in the stream's buffer.
+std::string written_in_mode(int mode, const char *prefix,
+                            const std::string &address) {
+  const std::string path = temporary_path();
+  {
+    const RedirectedStderr redirected(
+        _open(path.c_str(), _O_WRONLY | _O_TRUNC | mode));
+    char buffer[256];
+    std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+    std::fputs(prefix, stderr);
+    allow_netmask("10/8", address.c_str());
+    std::fflush(stderr);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+  }
+  const std::string text = contents(path);
+  DeleteFileA(path.c_str());
+  return text;
+}
+
+std::string with_crlf(const std::string &text) {
+  std::string converted;
+  for (const char c : text) converted += c == '\n' ? "\r\n" : std::string(1, c);
+  return converted;
+}
+
+TEST(WindowsStderr, WritesTheLineInTheStreamsModeAfterWhatItHolds) {
+  const std::string long_address(10000, '?');
+  for (const std::string &address : {std::string("nonsense"), long_address}) {
+    const std::string line =
+        reference_allow_netmask("10/8", address.c_str()).line;
+    EXPECT_EQ(written_in_mode(_O_BINARY, "host\n", address), "host\n" + line);
+    EXPECT_EQ(written_in_mode(_O_TEXT, "host\n", address),
+              with_crlf("host\n" + line));
+  }
+}
+
+TEST(WindowsStderr, LeavesErrnoLastErrorAndTheErrorIndicatorAsTheyWere) {
+  struct Kind {
+    const char *name;
+    int (*open)();
+  };
+  const Kind kinds[] = {
+      {"a file",
+       [] {
+         return _open(temporary_path().c_str(),
+                      _O_WRONLY | _O_TRUNC | _O_TEMPORARY);
+       }},
+      {"closed", [] { return -1; }},
+      {"a pipe whose reader has gone",
+       [] {
+         int ends[2] = {-1, -1};
+         if (_pipe(ends, 4096, _O_BINARY) != 0) return -2;
+         _close(ends[0]);
+         return ends[1];
+       }},
+  };
+  const std::string long_text(10000, '?');
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const int descriptor = kind.open();
+    ASSERT_NE(descriptor, -2);
+    std::vector<std::string> differences;
+    {
+      const RedirectedStderr redirected(descriptor);
+      const auto check = [&](const char *mask, const char *address) {
+        // A failed write sets the indicator, which the caller never sees.
+        for (const bool caller_set : {false, true}) {
+          errno = caller_set ? EDOM : 0;
+          SetLastError(caller_set ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
+          allow_netmask(mask, address);
+          const DWORD last_error = GetLastError();
+          if (errno != (caller_set ? EDOM : 0) ||
+              last_error !=
+                  (caller_set ? ERROR_ACCESS_DENIED : ERROR_SUCCESS) ||
+              std::ferror(stderr) != 0) {
+            differences.push_back(
+                std::string(mask == nullptr ? "(null)" : mask) + " with " +
+                (address == nullptr ? "(null)" : address));
+          }
+        }
+      };
+      for (const Case &c : cases) check(c.mask, c.address);
+      check("10/8", long_text.c_str());
+    }
+    EXPECT_TRUE(differences.empty())
+        << differences.size() << " calls changed errno, GetLastError() or "
+        << "stderr's error indicator, the first " << differences.front();
+  }
+}
+
+}  // namespace
+}  // namespace netmask_test
