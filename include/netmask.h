@@ -8,7 +8,7 @@
 
 /* The version of this header, and of the library it comes with. */
 #define NETMASK_VERSION_MAJOR 1
-#define NETMASK_VERSION_MINOR 1
+#define NETMASK_VERSION_MINOR 2
 #define NETMASK_VERSION_PATCH 0
 
 /*
@@ -86,12 +86,16 @@ extern "C" {
  * or ADDRESS is quoted as (null) and answers 0, except that a null ADDRESS is
  * never read under LENGTH 0.
  *
- * Writing a line never kills the host with SIGPIPE or SIGXFSZ, takes no
- * signal but one its own write raised, ends at the host's first signal, and
- * leaves errno, stderr's error indicator and the cancel state as they were.
- * Lines of concurrent calls never interleave, and a line of up to PIPE_BUF
- * bytes goes out in one write, whole among processes that share a pipe; a
- * write that fails or falls short ends the line, never leaving a hole.
+ * On POSIX hosts, writing a line never kills the host with SIGPIPE or
+ * SIGXFSZ, takes no signal but one its own write raised, ends at the host's
+ * first signal, and leaves errno, stderr's error indicator and the cancel
+ * state as they were. On Windows the line goes through the stderr stream, in
+ * its mode, and errno, GetLastError() and the error indicator stay as they
+ * were.
+ * Lines of concurrent calls never interleave; on POSIX hosts a line of up to
+ * PIPE_BUF bytes goes out in one write, whole among processes that share a
+ * pipe. A write that fails or falls short ends the line, never leaving a
+ * hole.
  *
  * Safe to call from any thread at any time: no state, no locks but stderr's
  * own, no heap memory. Not async-signal-safe when a text fails, since the
