@@ -82,20 +82,41 @@ struct DottedParts {
   int dots;          // how many parts come before the last: 0 to 3
 };
 
+// How many digits of BASE always fit in 32 bits, leading zeros or not.
+template <unsigned base>
+constexpr int digits_that_fit = base == 8    ? 10
+                                : base == 10 ? 9
+                                             : 8;
+
+template <unsigned base>
+static constexpr unsigned digit_in(char c) {
+  return base == 16 ? digit_value(c) : decimal_value(c);
+}
+
 // Reads the digits of one part in BASE up to the first byte that is no such
-// digit, and returns where they end; null beyond 32 bits, which leading
-// zeros never reach, however many there are. Each base is its own loop, so
-// that it multiplies by a constant.
+// digit, and returns where they end; null beyond 32 bits, however many
+// leading zeros there are. The digits that always fit are read unrolled
+// and unchecked, and each base is its own loop, so that it multiplies by a
+// constant.
 template <unsigned base>
 static constexpr const char *read_digits(const char *text, uint32_t *value) {
-  uint64_t read = 0;
-  for (unsigned digit = 0;
-       (digit = base == 16 ? digit_value(*text) : decimal_value(*text)) < base;
-       ++text) {
+  uint32_t read = 0;
+#pragma GCC unroll 10
+  for (int i = 0; i < digits_that_fit<base>; ++i) {
+    const unsigned digit = digit_in<base>(text[i]);
+    if (digit >= base) {
+      *value = read;
+      return text + i;
+    }
     read = read * base + digit;
-    if (read > UINT32_MAX) return nullptr;
   }
-  *value = static_cast<uint32_t>(read);
+  text += digits_that_fit<base>;
+  uint64_t wide = read;
+  for (unsigned digit = 0; (digit = digit_in<base>(*text)) < base; ++text) {
+    wide = wide * base + digit;
+    if (wide > UINT32_MAX) return nullptr;
+  }
+  *value = static_cast<uint32_t>(wide);
   return text;
 }
 
@@ -146,7 +167,8 @@ static constexpr bool fill_last_part(const DottedParts &parts,
 }
 
 // Reads TEXT, which must not be null, as inet_aton reads a dotted address.
-static constexpr bool read_dotted(const char *text, uint32_t *value) {
+[[gnu::always_inline]] static constexpr bool read_dotted(const char *text,
+                                                         uint32_t *value) {
   const DottedParts parts = read_dotted_parts(text);
   return parts.end != nullptr && ends_text(parts) &&
          fill_last_part(parts, value);
@@ -166,7 +188,7 @@ struct CanonicalParts {
 };
 
 // What may follow the parts: a network part ends at the rule's first slash
-// or at its end, and an address is four parts up to its end or a blank.
+// or at its end, and an address's parts end at its end or a blank.
 enum class CanonicalText { network_part, address };
 
 // Each kind is its own function with a single caller in the library, which
@@ -194,10 +216,19 @@ static constexpr CanonicalParts read_canonical(const char *text) {
     ++text;
   }
   const bool ends_well = kind == CanonicalText::address
-                             ? count == 4 && ends_a_text(*text)
+                             ? ends_a_text(*text)
                              : *text == '/' || *text == '\0';
   if (!ends_well) return refused;
   return {text, value, count};
+}
+
+// The value of canonical PARTS read as a whole address: of fewer than four,
+// the last fills the bytes left, which its value, a byte, does as the lowest.
+static constexpr uint32_t canonical_value(const CanonicalParts &parts) {
+  if (parts.count == 4) return parts.value;
+  const unsigned last_shift = 32 - 8 * static_cast<unsigned>(parts.count);
+  const uint32_t last = (parts.value >> last_shift) & 0xffU;
+  return (parts.value & ~(0xffU << last_shift)) | last;
 }
 
 }  // namespace netmask_dotted

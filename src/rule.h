@@ -303,7 +303,7 @@ static constexpr bool read_address(const char *text, uint32_t *value) {
       netmask_dotted::read_canonical<netmask_dotted::CanonicalText::address>(
           text);
   if (parts.end == nullptr) return netmask_dotted::read_dotted(text, value);
-  *value = parts.value;
+  *value = netmask_dotted::canonical_value(parts);
   return true;
 }
 
@@ -315,6 +315,15 @@ template <typename NoAddress>
   uint32_t value = 0;
   if (!netmask_dotted::read_dotted(text, &value)) return no_address(text);
   return same_leading_bits(network, value, length) ? 1 : 0;
+}
+
+// answer_address for a canonical address of fewer than four parts.
+[[gnu::noinline]] static constexpr int answer_short_address(
+    uint32_t network, int length, netmask_dotted::CanonicalParts parts) {
+  return same_leading_bits(network, netmask_dotted::canonical_value(parts),
+                           length)
+             ? 1
+             : 0;
 }
 
 // Reads TEXT as read_address does, and answers 1 when it lies within the
@@ -330,6 +339,7 @@ static constexpr int answer_address(uint32_t network, int length,
   if (parts.end == nullptr) {
     return answer_other_address(network, length, text, no_address);
   }
+  if (parts.count != 4) return answer_short_address(network, length, parts);
   return same_leading_bits(network, parts.value, length) ? 1 : 0;
 }
 
