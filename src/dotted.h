@@ -127,11 +127,12 @@ static constexpr const char *read_part(const char *text, uint32_t *value) {
   if (!is_digit(*text)) return nullptr;
   if (*text != '0') return read_digits<10>(text, value);
   ++text;
-  if (*text != 'x' && *text != 'X') return read_digits<8>(text, value);
+  // Only x and X are x with the lowercase bit set.
+  if ((*text | 0x20) != 'x') return read_digits<8>(text, value);
   ++text;
+  const char *end = read_digits<16>(text, value);
   // "0x" alone is no number.
-  if (digit_value(*text) >= 16) return nullptr;
-  return read_digits<16>(text, value);
+  return end == text ? nullptr : end;
 }
 
 // One plain loop over the parts; each refusal says why.
@@ -187,8 +188,9 @@ struct CanonicalParts {
   int count;        // how many parts were read, 1 to 4
 };
 
-// What may follow the parts: a network part ends at the rule's first slash
-// or at its end, and an address's parts end at its end or a blank.
+// What may follow the parts: a network part ends at the rule's first slash,
+// at its end or at a blank, and an address's parts end at its end or a
+// blank.
 enum class CanonicalText { network_part, address };
 
 // Each kind is its own function with a single caller in the library, which
@@ -217,7 +219,7 @@ static constexpr CanonicalParts read_canonical(const char *text) {
   }
   const bool ends_well = kind == CanonicalText::address
                              ? ends_a_text(*text)
-                             : *text == '/' || *text == '\0';
+                             : *text == '/' || ends_a_text(*text);
   if (!ends_well) return refused;
   return {text, value, count};
 }

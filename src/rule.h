@@ -276,13 +276,31 @@ template <typename Use>
   return use(read_network_rule(mask));
 }
 
+// Canonical parts that a blank ends ("10 /8", or a rule with a comment after
+// it): completed, the text is read up to the blank, so the parts are read as
+// a whole address, however long the text after them.
+template <typename Use>
+[[gnu::noinline]] static constexpr auto use_blank_ended_rule(
+    const char *mask, const netmask_dotted::CanonicalParts &parts, Use use) {
+  const char *end = parts.end;
+  while (*end != '/' && *end != '\0') ++end;
+  RuleReading rule{RuleKind::network, host_prefix_length,
+                   netmask_dotted::canonical_value(parts), mask, end};
+  read_length(&rule);
+  return use(rule);
+}
+
 template <typename Use>
 static constexpr auto use_rule(const char *mask, Use use) {
   const netmask_dotted::CanonicalParts parts = netmask_dotted::read_canonical<
       netmask_dotted::CanonicalText::network_part>(mask);
-  if (parts.end != nullptr) return use(canonical_rule(mask, parts));
-  // Out of line, so that the common call needs no registers saved.
-  return use_other_rule(mask, use);
+  // Each rare way out of line, so that the common call needs no registers
+  // saved.
+  if (parts.end == nullptr) return use_other_rule(mask, use);
+  if (*parts.end == '/') return use(canonical_rule(mask, parts));
+  if (*parts.end != '\0') return use_blank_ended_rule(mask, parts, use);
+  return use(RuleReading{RuleKind::network, host_prefix_length, parts.value,
+                         mask, parts.end});
 }
 
 static constexpr RuleReading read_rule(const char *mask) {
