@@ -99,7 +99,8 @@ static constexpr unsigned digit_in(char c) {
 // and unchecked, and each base is its own loop, so that it multiplies by a
 // constant.
 template <unsigned base>
-static constexpr const char *read_digits(const char *text, uint32_t *value) {
+[[gnu::always_inline]] static constexpr const char *read_digits(
+    const char *text, uint32_t *value) {
   uint32_t read = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < digits_that_fit<base>; ++i) {
@@ -140,7 +141,9 @@ static constexpr const char *read_part(const char *text, uint32_t *value) {
     const char *text) {
   constexpr DottedParts refused{nullptr, 0, 0, 0};
   uint32_t leading = 0;
-  for (int dots = 0;; ++dots) {
+  // Unrolled, so that each part's place is a constant.
+#pragma GCC unroll 4
+  for (int dots = 0; dots < 4; ++dots) {
     uint32_t value = 0;
     text = read_part(text, &value);
     if (text == nullptr) return refused;
@@ -150,6 +153,7 @@ static constexpr const char *read_part(const char *text, uint32_t *value) {
     leading |= value << (24 - 8 * dots);
     ++text;
   }
+  return refused;  // never reached: the fourth part returns
 }
 
 // Whether the reading of PARTS ended where a dotted text may end.
