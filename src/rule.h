@@ -271,8 +271,11 @@ static_assert(!starts_with_a_digit(keywords),
 template <typename Use>
 [[gnu::noinline]] static constexpr auto use_other_rule(const char *mask,
                                                        Use use) {
-  const Keyword *row = find_keyword(mask);
-  if (row != nullptr) return use(row->reading);
+  // No keyword starts with a digit, and a network part does.
+  if (!is_digit(mask[0])) {
+    const Keyword *row = find_keyword(mask);
+    if (row != nullptr) return use(row->reading);
+  }
   return use(read_network_rule(mask));
 }
 
