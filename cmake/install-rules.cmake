@@ -6,12 +6,6 @@ include(CMakePackageConfigHelpers)
 set(netmask_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/netmask)
 # Each kind exports a targets file of its own, so that a static and a shared
 # install into one prefix keep both; netmaskConfig.cmake chooses between them.
-get_target_property(netmask_type netmask TYPE)
-if(netmask_type STREQUAL "SHARED_LIBRARY")
-  set(netmask_kind shared)
-else()
-  set(netmask_kind static)
-endif()
 
 install(
   TARGETS netmask

@@ -3,8 +3,8 @@
 # symbol table of an archive or the dynamic one of a shared object. Hidden
 # helpers that a target's compiler adds (i686's __x86.get_pc_thunk.*) are
 # global in name only, and not counted.
-#   cmake -DREADELF=... -DLIBRARY=... -DSHARED=ON|OFF -P check_exports.cmake
-if(SHARED)
+#   cmake -DREADELF=... -DLIBRARY=... -DKIND=static|shared -P check_exports.cmake
+if(KIND STREQUAL "shared")
   set(table --dyn-syms)
 else()
   set(table --syms)

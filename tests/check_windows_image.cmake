@@ -4,7 +4,7 @@
 # only; the library's objects call no allocator; an archive defines
 # allow_netmask as its one external symbol.
 #   cmake -DOBJDUMP=... -DNM=... -DLIBRARY=... -DOBJECTS=a|b|...
-#         -DSHARED=ON|OFF -P check_windows_image.cmake
+#         -DKIND=static|shared -P check_windows_image.cmake
 
 # The library's own calls, in its objects: the DLL's import table holds the
 # C runtime's start-up code's as well (calloc and free among them).
@@ -25,7 +25,7 @@ if(allocators)
   message(FATAL_ERROR "the library calls [${allocators}]")
 endif()
 
-if(NOT SHARED)
+if(KIND STREQUAL "static")
   execute_process(
     COMMAND "${NM}" -g --defined-only "${LIBRARY}"
     RESULT_VARIABLE exit_code
