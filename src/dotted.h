@@ -32,15 +32,40 @@ static constexpr bool is_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-static constexpr bool is_digit(char c) {
-  return c >= '0' && c <= '9';
+// A byte's value as a decimal digit: above 9 for any other byte.
+static constexpr unsigned decimal_value(char c) {
+  return static_cast<unsigned char>(c) - 48U;
 }
 
-// Each byte's value as a digit of base 16, or 16 when it is none: a part
-// reads digits while their value is below its base.
-constexpr struct DigitValues {
+static constexpr bool is_digit(char c) {
+  return decimal_value(c) <= 9;
+}
+
+// The bytes that end a reading of parts: a dotted text ends at its
+// terminating zero or at white space, and a network part at its slash too.
+enum Stop : unsigned char { no_stop = 0, text_end = 1, slash = 2 };
+constexpr struct Stops {
   unsigned char of[256];
-  constexpr DigitValues() : of() {
+  constexpr Stops() : of() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      of[byte] = c == '\0' || is_space(c) ? text_end
+                 : c == '/'               ? slash
+                                          : no_stop;
+    }
+  }
+} stops;
+
+static constexpr unsigned stop_at(char c) {
+  return stops.of[static_cast<unsigned char>(c)];
+}
+
+// A byte's value as a digit of BASE, or BASE or more when it is none. Hex
+// digits come from a table, so that a part costs one load a byte whatever
+// its base.
+constexpr struct HexValues {
+  unsigned char of[256];
+  constexpr HexValues() : of() {
     for (unsigned byte = 0; byte < 256; ++byte) {
       of[byte] = static_cast<unsigned char>(
           byte >= '0' && byte <= '9'   ? byte - '0'
@@ -49,38 +74,13 @@ constexpr struct DigitValues {
                                        : 16);
     }
   }
-} digit_values;
+} hex_values;
 
+template <unsigned base>
 static constexpr unsigned digit_value(char c) {
-  return digit_values.of[static_cast<unsigned char>(c)];
+  if (base == 16) return hex_values.of[static_cast<unsigned char>(c)];
+  return decimal_value(c);
 }
-
-// The bytes that end a dotted text: its terminating zero and white space,
-// in a table so that the common end costs one load.
-constexpr struct TextEnds {
-  bool is[256];
-  constexpr TextEnds() : is() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      is[byte] = byte == 0 || is_space(static_cast<char>(byte));
-    }
-  }
-} text_ends;
-
-static constexpr bool ends_a_text(char c) {
-  return text_ends.is[static_cast<unsigned char>(c)];
-}
-
-static constexpr unsigned decimal_value(char c) {
-  return static_cast<unsigned char>(c) - 48U;  // above 9 for no digit
-}
-
-// The parts of a dotted text, read up to the first byte that continues none.
-struct DottedParts {
-  const char *end;   // where the reading stopped; null when refused
-  uint32_t leading;  // the parts before the last, first highest, in place
-  uint32_t last;     // the last part's value, any of 32 bits
-  int dots;          // how many parts come before the last: 0 to 3
-};
 
 // How many digits of BASE always fit in 32 bits, leading zeros or not.
 template <unsigned base>
@@ -88,23 +88,19 @@ constexpr int digits_that_fit = base == 8    ? 10
                                 : base == 10 ? 9
                                              : 8;
 
-template <unsigned base>
-static constexpr unsigned digit_in(char c) {
-  return base == 16 ? digit_value(c) : decimal_value(c);
-}
-
-// Reads the digits of one part in BASE up to the first byte that is no such
-// digit, and returns where they end; null beyond 32 bits, however many
-// leading zeros there are. The digits that always fit are read unrolled
-// and unchecked, and each base is its own loop, so that it multiplies by a
-// constant.
+// Reads the digits of BASE from TEXT up to the first byte that is no such
+// digit, and returns where they end; null when their value is beyond 32
+// bits, however many leading zeros there are. The digits that always fit
+// are read unrolled and unchecked, so that each is one load, one test and
+// one multiply at a constant place: 70 instructions for the hexadecimal
+// address 0xa.0xa.0.1 with gcc 12.
 template <unsigned base>
 [[gnu::always_inline]] static constexpr const char *read_digits(
     const char *text, uint32_t *value) {
   uint32_t read = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < digits_that_fit<base>; ++i) {
-    const unsigned digit = digit_in<base>(text[i]);
+    const unsigned digit = digit_value<base>(text[i]);
     if (digit >= base) {
       *value = read;
       return text + i;
@@ -113,7 +109,7 @@ template <unsigned base>
   }
   text += digits_that_fit<base>;
   uint64_t wide = read;
-  for (unsigned digit = 0; (digit = digit_in<base>(*text)) < base; ++text) {
+  for (unsigned digit = 0; (digit = digit_value<base>(*text)) < base; ++text) {
     wide = wide * base + digit;
     if (wide > UINT32_MAX) return nullptr;
   }
@@ -121,120 +117,212 @@ template <unsigned base>
   return text;
 }
 
+// How a part was written, for the tools that explain a reading.
+enum class Base : unsigned char { decimal, octal, hexadecimal };
+
+// Reads a part that starts with 0: octal, or hexadecimal after 0x or 0X.
+static constexpr const char *read_prefixed_part(const char *text,
+                                                uint32_t *value, Base *base) {
+  // Only x and X are x with the lowercase bit set.
+  if ((text[1] | 0x20) != 'x') {
+    *base = Base::octal;
+    return read_digits<8>(text + 1, value);
+  }
+  *base = Base::hexadecimal;
+  const char *digits = text + 2;
+  const char *end = read_digits<16>(digits, value);
+  // "0x" alone is no number.
+  return end == digits ? nullptr : end;
+}
+
 // Reads one part, decimal, octal after a leading 0 or hexadecimal after 0x
 // or 0X, and returns where it ends, or null when it is refused.
-static constexpr const char *read_part(const char *text, uint32_t *value) {
+static constexpr const char *read_part(const char *text, uint32_t *value,
+                                       Base *base) {
   // A part starts with a digit: a sign, a blank, a dot or the end refuses.
   if (!is_digit(*text)) return nullptr;
-  if (*text != '0') return read_digits<10>(text, value);
-  ++text;
-  // Only x and X are x with the lowercase bit set.
-  if ((*text | 0x20) != 'x') return read_digits<8>(text, value);
-  ++text;
-  const char *end = read_digits<16>(text, value);
-  // "0x" alone is no number.
-  return end == text ? nullptr : end;
+  if (*text != '0') {
+    *base = Base::decimal;
+    return read_digits<10>(text, value);
+  }
+  return read_prefixed_part(text, value, base);
 }
 
-// One plain loop over the parts; each refusal says why.
-[[gnu::always_inline]] static constexpr DottedParts read_dotted_parts(
-    const char *text) {
-  constexpr DottedParts refused{nullptr, 0, 0, 0};
+// The parts of a dotted text, read up to the first byte that continues
+// none.
+struct DottedParts {
+  const char *end;   // where the reading stopped; null when refused
+  uint32_t leading;  // the parts before the last, first highest, in place
+  uint32_t last;     // the last part's value, any of 32 bits
+  // What follows from how many parts come before the last, kept so that
+  // where that is a constant, so are these: the most the last part may be
+  // as the end of a whole text, and the parts with zero parts after them,
+  // up to four, the last a byte.
+  uint32_t room;
+  uint32_t with_zeros;
+  unsigned stop;  // stop_at(*end): text_end, slash or no_stop
+};
+
+static constexpr DottedParts parts_up_to(const char *end, uint32_t leading,
+                                         uint32_t last, int dots,
+                                         unsigned stop) {
+  return {end,
+          leading,
+          last,
+          UINT32_MAX >> (8 * dots),
+          leading | last << (24 - 8 * dots),
+          stop};
+}
+
+constexpr DottedParts refused_parts{nullptr, 0, 0, 0, 0, no_stop};
+
+// Where each part read lies and how it was written, for a tool that shows
+// a reading; the library passes none, and pays nothing for it.
+struct PartsLayout {
+  int count;  // how many parts were read
+  const char *begins[4];
+  const char *ends[4];
+  Base bases[4];
+};
+
+static constexpr void note_part(PartsLayout *layout, int dots,
+                                const char *begin, const char *end, Base base) {
+  if (layout == nullptr) return;
+  layout->count = dots + 1;
+  layout->begins[dots] = begin;
+  layout->ends[dots] = end;
+  layout->bases[dots] = base;
+}
+
+// Where the general reading takes over from the fast path: at the part
+// that starts at TEXT, with DOTS parts before it, whose value is LEADING.
+struct Resume {
+  const char *text;
+  uint32_t leading;
+  int dots;
+};
+
+// The fast path: the parts that hosts write, of one to three decimal digits
+// without a leading zero, read in one pass with each part's place a
+// constant; a part before a dot is a byte, and a last part may fill more.
+// Returns false at a part of any other form, for the general reading to go
+// on: from that part, where a leading zero makes it octal or hexadecimal,
+// with RESUME set to it, or else from the start (a fourth digit, an x
+// after a lone 0, and what only the end of a text can be are checked there,
+// once). A text that no reading can take it refuses itself.
+static constexpr bool read_byte_parts(const char *text, DottedParts *parts,
+                                      Resume *resume, PartsLayout *layout) {
+  // Each byte is tested as a digit value, so that a part's end needs no
+  // second copy of it: the dot's value is what a dot minus '0' wraps to.
+  constexpr unsigned dot = decimal_value('.');
   uint32_t leading = 0;
-  // Unrolled, so that each part's place is a constant.
+  unsigned next = decimal_value(*text);
+  // Unrolled, so that each part's place is a constant: 5 instructions a
+  // pair of the hosts' workload with gcc 12.
 #pragma GCC unroll 4
   for (int dots = 0; dots < 4; ++dots) {
-    uint32_t value = 0;
-    text = read_part(text, &value);
-    if (text == nullptr) return refused;
-    if (*text != '.') return {text, leading, value, dots};
-    // A fifth part, or a part before a dot that is no byte.
-    if (dots == 3 || value > 255) return refused;
-    leading |= value << (24 - 8 * dots);
-    ++text;
+    const char *begin = text;
+    unsigned part = next;
+    // No digit where a part must start: refused by any reading.
+    if (part > 9) {
+      *parts = refused_parts;
+      return true;
+    }
+    next = decimal_value(*++text);
+    if (next <= 9) {
+      if (part == 0) {
+        *resume = {text - 1, leading, dots};
+        return false;
+      }
+      part = part * 10 + next;
+      next = decimal_value(*++text);
+      if (next <= 9) {
+        part = part * 10 + next;
+        next = decimal_value(*++text);
+        // A part before a dot is a byte in any reading.
+        if (part > 255 && next == dot) {
+          *parts = refused_parts;
+          return true;
+        }
+      }
+    }
+    if (next != dot) {
+      const unsigned stop = stop_at(*text);
+      if (stop == no_stop) return false;
+      note_part(layout, dots, begin, text, Base::decimal);
+      *parts = parts_up_to(text, leading, part, dots, stop);
+      return true;
+    }
+    note_part(layout, dots, begin, text, Base::decimal);
+    // A fifth part: refused by any reading.
+    if (dots == 3) {
+      *parts = refused_parts;
+      return true;
+    }
+    leading |= part << (24 - 8 * dots);
+    next = decimal_value(*++text);
   }
-  return refused;  // never reached: the fourth part returns
+  return true;  // never reached: a fourth part returns
 }
 
-// Whether the reading of PARTS ended where a dotted text may end.
-static constexpr bool ends_text(const DottedParts &parts) {
-  return ends_a_text(*parts.end);
+// One plain loop over the parts, from where RESUME says; each refusal says
+// why. LAYOUT, when not null, gets each part that was read.
+static constexpr DottedParts read_any_parts(const Resume &resume,
+                                            PartsLayout *layout) {
+  const char *text = resume.text;
+  uint32_t leading = resume.leading;
+  for (int dots = resume.dots;; ++dots) {
+    uint32_t value = 0;
+    Base base = Base::decimal;
+    const char *end = read_part(text, &value, &base);
+    // No digit where a part must start, or a part beyond 32 bits.
+    if (end == nullptr) return refused_parts;
+    note_part(layout, dots, text, end, base);
+    if (*end != '.') {
+      return parts_up_to(end, leading, value, dots, stop_at(*end));
+    }
+    // A fifth part, or a part before a dot that is no byte.
+    if (dots == 3 || value > 255) return refused_parts;
+    leading |= value << (24 - 8 * dots);
+    text = end + 1;
+  }
+}
+
+// Reads the parts of TEXT: by the fast path, and by the general reading
+// from where the fast path left it. Called for both texts, and inlined
+// into each, so that the library's null layout costs nothing: 29
+// instructions a pair of the hosts' workload with clang 14, which else
+// keeps one copy.
+[[gnu::always_inline]] static constexpr DottedParts read_dotted_parts(
+    const char *text, PartsLayout *layout = nullptr) {
+  DottedParts parts = refused_parts;
+  Resume resume{text, 0, 0};
+  if (read_byte_parts(text, &parts, &resume, layout)) return parts;
+  return read_any_parts(resume, layout);
 }
 
 // The value of PARTS read as a whole text, the last part filling the bytes
 // that the others left; false when it does not fit them.
 static constexpr bool fill_last_part(const DottedParts &parts,
                                      uint32_t *value) {
-  const uint32_t room = UINT32_MAX >> (8 * parts.dots);
-  if (parts.last > room) return false;
+  if (parts.last > parts.room) return false;
   *value = parts.leading | parts.last;
   return true;
 }
 
+// The value of PARTS followed by zero parts up to four, each of them a
+// byte; false when the last is none.
+static constexpr bool fill_zero_parts(const DottedParts &parts,
+                                      uint32_t *value) {
+  if (parts.last > 255) return false;
+  *value = parts.with_zeros;
+  return true;
+}
+
 // Reads TEXT, which must not be null, as inet_aton reads a dotted address.
-[[gnu::always_inline]] static constexpr bool read_dotted(const char *text,
-                                                         uint32_t *value) {
+static constexpr bool read_dotted(const char *text, uint32_t *value) {
   const DottedParts parts = read_dotted_parts(text);
-  return parts.end != nullptr && ends_text(parts) &&
-         fill_last_part(parts, value);
-}
-
-// --- A shortcut for the texts that hosts write ----------------------------
-
-// Canonical parts: decimal bytes without leading zeros ("0" itself is fine),
-// separated by single dots, which every reading gives the same value. The
-// shortcut reads them in one unrolled pass, and refuses, for the whole
-// reading to take over, whatever else it meets: octal or hexadecimal parts,
-// parts of four digits or above 255, or an end that it does not take.
-struct CanonicalParts {
-  const char *end;  // just past the last part read; null when refused
-  uint32_t value;   // the parts, first part highest, zeros after them
-  int count;        // how many parts were read, 1 to 4
-};
-
-// What may follow the parts: a network part ends at the rule's first slash,
-// at its end or at a blank, and an address's parts end at its end or a
-// blank.
-enum class CanonicalText { network_part, address };
-
-// Each kind is its own function with a single caller in the library, which
-// every compiler inlines, however long it is.
-template <CanonicalText kind>
-static constexpr CanonicalParts read_canonical(const char *text) {
-  constexpr CanonicalParts refused{nullptr, 0, 0};
-  uint32_t value = 0;
-  int count = 0;
-  for (;;) {
-    unsigned part = decimal_value(*text);
-    if (part > 9) return refused;
-    ++text;
-    if (decimal_value(*text) <= 9) {
-      if (part == 0) return refused;  // a leading zero makes a part octal
-      part = part * 10 + decimal_value(*text++);
-      if (decimal_value(*text) <= 9) {
-        part = part * 10 + decimal_value(*text++);
-        if (part > 255) return refused;
-      }
-    }
-    value |= part << (24 - 8 * count);
-    ++count;
-    if (count == 4 || *text != '.') break;
-    ++text;
-  }
-  const bool ends_well = kind == CanonicalText::address
-                             ? ends_a_text(*text)
-                             : *text == '/' || ends_a_text(*text);
-  if (!ends_well) return refused;
-  return {text, value, count};
-}
-
-// The value of canonical PARTS read as a whole address: of fewer than four,
-// the last fills the bytes left, which its value, a byte, does as the lowest.
-static constexpr uint32_t canonical_value(const CanonicalParts &parts) {
-  if (parts.count == 4) return parts.value;
-  const unsigned last_shift = 32 - 8 * static_cast<unsigned>(parts.count);
-  const uint32_t last = (parts.value >> last_shift) & 0xffU;
-  return (parts.value & ~(0xffU << last_shift)) | last;
+  return parts.stop == text_end && fill_last_part(parts, value);
 }
 
 }  // namespace netmask_dotted

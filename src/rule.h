@@ -3,9 +3,10 @@
 // What a mask text means: the keyword table, the split at the first slash,
 // the prefix length, the completion of the network part and its reading.
 // allow_netmask answers through read_rule and read_address, and netmask-check
-// explains rules through them, so that the two can never read a rule
-// differently. Private to the library and its tools: every function has
-// internal linkage and is never a symbol of libnetmask.
+// explains rules from the layouts that the same readings fill in, so that the
+// two can never read a rule differently. Private to the library and its
+// tools: every function has internal linkage and is never a symbol of
+// libnetmask.
 #ifndef NETMASK_SRC_RULE_H
 #define NETMASK_SRC_RULE_H
 
@@ -36,35 +37,79 @@ struct RuleReading {
   const char *network_end;  // in text: its first slash, or its end
 };
 
+// Where the pieces of a rule lie in its text, and what the reading found
+// that the answer does not show, for a tool that explains a rule.
+struct RuleLayout {
+  // The network part's parts as its completed text reads them, pointing into
+  // the rule's text; a part at or past network_end is one of the ".0" parts.
+  // None are read when the length is refused.
+  netmask_dotted::PartsLayout parts;
+  // Where the reading of the parts stopped; null when they were refused.
+  const char *parts_end;
+  // The length's digits, after the slash and any blanks and sign before
+  // them; null without a slash, or when the length is refused.
+  const char *length_digits;
+  const char *length_end;
+  // The network part had too little room in the working buffer: it was cut
+  // at 255 bytes, or not all of its ".0" suffixes fit.
+  bool completion_cut;
+  // The completed network part reads as an address, network. Length 0
+  // never reads it; this says what it would have read.
+  bool network_reads;
+  uint32_t network;
+};
+
 // --- Prefix length ---------------------------------------------------------
 
-// Reads decimal digits up to the first byte that is not one. The value can
-// only grow with each digit, so stopping above 32 both rejects it and avoids
-// overflow.
-static constexpr bool read_digits(const char *text, int *value) {
-  int read = 0;
-  for (; is_digit(*text); ++text) {
-    read = read * 10 + (*text - '0');
-    if (read > host_prefix_length) return false;
+// A length of VALUE whose digits lie from DIGITS to END; returns END.
+static constexpr const char *note_length(const char *digits, const char *end,
+                                         unsigned value, int *length,
+                                         RuleLayout *layout) {
+  if (layout != nullptr) {
+    layout->length_digits = digits;
+    layout->length_end = end;
   }
-  *value = read;
-  return true;
+  *length = static_cast<int>(value);
+  return end;
 }
 
-// Reads the length as atoi does, but fails where atoi would give a length that
-// the rule never meant: no digits at all (which atoi reads as 0, allowing
-// everyone), or a value outside 0 to 32 (including one beyond int, where atoi
-// is undefined). Digits straight after the slash are the common case.
-static constexpr bool read_prefix_length(const char *text, int *length) {
-  if (is_digit(*text)) return read_digits(text, length);
-  while (is_space(*text)) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  if (!is_digit(*text)) return false;
-  int value = 0;
-  if (!read_digits(text, &value) || (negative && value != 0)) return false;
-  *length = value;
-  return true;
+// Reads the length in TEXT, just after the slash, as atoi does, but fails
+// where atoi would give a length that the rule never meant: no digits at all
+// (which atoi reads as 0, allowing everyone), or a value outside 0 to 32
+// (including one beyond int, where atoi is undefined). Returns where its
+// digits end, or null.
+static constexpr const char *read_prefix_length(const char *text, int *length,
+                                                RuleLayout *layout) {
+  // One or two digits straight after the slash, the lengths that hosts
+  // write, are read at constant places.
+  const unsigned first = netmask_dotted::decimal_value(text[0]);
+  if (first <= 9) {
+    const unsigned second = netmask_dotted::decimal_value(text[1]);
+    if (second > 9) return note_length(text, text + 1, first, length, layout);
+    if (!is_digit(text[2])) {
+      const unsigned value = first * 10 + second;
+      if (value > host_prefix_length) return nullptr;
+      return note_length(text, text + 2, value, length, layout);
+    }
+  }
+  bool negative = false;
+  if (!is_digit(*text)) {
+    while (is_space(*text)) ++text;
+    negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (!is_digit(*text)) return nullptr;
+  }
+  const char *digits = text;
+  unsigned value = 0;
+  // The value only grows with each digit, so stopping above 32 both refuses
+  // it and keeps it from overflowing.
+  for (unsigned digit = 0; (digit = netmask_dotted::decimal_value(*text)) <= 9;
+       ++text) {
+    value = value * 10 + digit;
+    if (value > host_prefix_length) return nullptr;
+  }
+  if (negative && value != 0) return nullptr;
+  return note_length(digits, text, value, length, layout);
 }
 
 // --- Network part ----------------------------------------------------------
@@ -86,12 +131,13 @@ struct NetworkBuffer {
 // 192.168.0.0 and not what a dotted reading makes of it, 192.0.0.168. Each
 // ".0" is written as snprintf into the room left would write it: a suffix
 // that does not fit whole is cut short, and a full buffer takes nothing more.
-static inline void complete_network_part(const RuleReading &rule,
+static inline void complete_network_part(const char *text,
+                                         const char *network_end,
                                          NetworkBuffer *buffer) {
   constexpr size_t room = sizeof buffer->text - 1;
   size_t length = 0;
   int dots = 0;
-  for (const char *c = rule.text; c != rule.network_end && length < room; ++c) {
+  for (const char *c = text; c != network_end && length < room; ++c) {
     buffer->text[length++] = *c;
     dots += *c == '.' ? 1 : 0;
   }
@@ -102,30 +148,58 @@ static inline void complete_network_part(const RuleReading &rule,
   buffer->text[length] = '\0';
 }
 
-// The notation's own steps, for a network part too long to be read in place
-// (see read_network_part): cut, completed in the working buffer, then read.
-// Out of line, so that the common call's frame does not hold the buffer.
-[[gnu::noinline]] static bool read_completed_network(const RuleReading &rule,
-                                                     uint32_t *value) {
-  NetworkBuffer buffer;
-  complete_network_part(rule, &buffer);
-  return netmask_dotted::read_dotted(buffer.text, value);
+// The places of LAYOUT's parts that lie in BUFFER, moved to the same places
+// of TEXT: the buffer holds the text's own bytes up to the cut.
+static inline void point_into_text(const char *text,
+                                   const NetworkBuffer &buffer,
+                                   RuleLayout *layout) {
+  netmask_dotted::PartsLayout &parts = layout->parts;
+  for (int i = 0; i < parts.count; ++i) {
+    parts.begins[i] = text + (parts.begins[i] - buffer.text);
+    parts.ends[i] = text + (parts.ends[i] - buffer.text);
+  }
+  if (layout->parts_end != nullptr) {
+    layout->parts_end = text + (layout->parts_end - buffer.text);
+  }
 }
 
-// Reads the network part of RULE, whose parts are PARTS, as its completed
-// text reads, without completing it: each ".0" suffix is one more part of 0.
-static constexpr bool read_network_part(
-    const netmask_dotted::DottedParts &parts, const RuleReading &rule,
-    uint32_t *value) {
-  if (static_cast<size_t>(rule.network_end - rule.text) >= completion_room) {
-    return read_completed_network(rule, value);
+// The notation's own steps, for a network part too long to be read in place:
+// cut and completed in the working buffer, then read there as a whole text.
+// Returns its parts, whose end is null unless they end the text. Out of
+// line, so that the common call's frame does not hold the buffer; inlined,
+// it also costs the hosts' workload 4 instructions a pair with gcc 12, 34
+// with clang 14.
+[[gnu::noinline]] static netmask_dotted::DottedParts read_completed_network(
+    const char *text, const char *network_end, RuleLayout *layout) {
+  NetworkBuffer buffer;
+  complete_network_part(text, network_end, &buffer);
+  netmask_dotted::DottedParts parts = netmask_dotted::read_dotted_parts(
+      buffer.text, layout != nullptr ? &layout->parts : nullptr);
+  if (layout != nullptr) {
+    layout->completion_cut = true;
+    layout->parts_end = parts.end;
+    point_into_text(text, buffer, layout);
   }
-  if (parts.end == rule.network_end) {
-    // A suffix's dot follows the last part, or a fourth part ends the text:
-    // either way it is a byte, and the parts after it are zeros.
-    if (parts.last > 255) return false;
-    *value = parts.leading | parts.last << (24 - 8 * parts.dots);
-    return true;
+  if (parts.stop != netmask_dotted::text_end) parts.end = nullptr;
+  return parts;
+}
+
+// Reads the network part that ends at NETWORK_END, whose parts are PARTS,
+// as its completed text reads, without completing it: each ".0" suffix is
+// one more part of 0.
+static constexpr bool read_network_part(
+    const char *text, const char *network_end,
+    const netmask_dotted::DottedParts &parts, uint32_t *value,
+    RuleLayout *layout) {
+  if (static_cast<size_t>(network_end - text) >= completion_room) {
+    const netmask_dotted::DottedParts cut =
+        read_completed_network(text, network_end, layout);
+    return cut.end != nullptr && netmask_dotted::fill_last_part(cut, value);
+  }
+  // A suffix's dot follows the last part, or a fourth part ends the text:
+  // either way it is a byte, and the parts after it are zeros.
+  if (parts.end == network_end) {
+    return netmask_dotted::fill_zero_parts(parts, value);
   }
   // The reading ends at a blank, before the suffixes: as a whole text. Any
   // other byte that continues no part is in the completed text too.
@@ -133,51 +207,46 @@ static constexpr bool read_network_part(
          netmask_dotted::fill_last_part(parts, value);
 }
 
-// Where the network part ends: the reading of its parts stopped there, or
-// somewhere before.
-static constexpr const char *find_network_end(
-    const char *text, const netmask_dotted::DottedParts &parts) {
-  const char *end = parts.end != nullptr ? parts.end : text;
-  while (*end != '/' && *end != '\0') ++end;
-  return end;
-}
-
-// --- The rule --------------------------------------------------------------
-
-// Reads the length after the network part, if the rule has one. The length is
-// read before the network, since length 0 allows all whatever it holds.
-static constexpr void read_length(RuleReading *rule) {
-  if (*rule->network_end != '/') return;
-  if (!read_prefix_length(rule->network_end + 1, &rule->length)) {
-    rule->kind = RuleKind::bad_length;
-  } else if (rule->length == 0) {
-    rule->kind = RuleKind::allows_all;
-  }
-}
-
-// A rule that is no keyword: the network part and the length.
-static constexpr RuleReading read_network_rule(const char *mask) {
+// A rule that is no keyword: the network part, read up to the first byte
+// that continues none of its parts, and the length after its first slash.
+// A refused length fails whatever the network holds, and length 0 allows
+// all whatever it holds.
+static constexpr RuleReading read_network_rule(const char *text,
+                                               RuleLayout *layout) {
+  netmask_dotted::PartsLayout *parts_layout =
+      layout != nullptr ? &layout->parts : nullptr;
   const netmask_dotted::DottedParts parts =
-      netmask_dotted::read_dotted_parts(mask);
-  RuleReading rule{RuleKind::network, host_prefix_length, 0, mask,
-                   find_network_end(mask, parts)};
-  read_length(&rule);
-  if (rule.kind == RuleKind::network &&
-      !read_network_part(parts, rule, &rule.network)) {
-    rule.kind = RuleKind::bad_network;
+      netmask_dotted::read_dotted_parts(text, parts_layout);
+  if (layout != nullptr) layout->parts_end = parts.end;
+  // Where the network part ends: where its parts do, at its slash or the
+  // end of the text, or further on.
+  const char *network_end = parts.end;
+  if (parts.stop != netmask_dotted::slash &&
+      (network_end == nullptr || *network_end != '\0')) {
+    if (network_end == nullptr) network_end = text;
+    while (*network_end != '/' && *network_end != '\0') ++network_end;
   }
-  return rule;
-}
 
-// A rule whose network part is canonical, the form that hosts write, as the
-// shortcut read it: completed, it is a canonical quad of the same parts with
-// zeros after them.
-static constexpr RuleReading canonical_rule(
-    const char *mask, const netmask_dotted::CanonicalParts &parts) {
-  RuleReading rule{RuleKind::network, host_prefix_length, parts.value, mask,
-                   parts.end};
-  read_length(&rule);
-  return rule;
+  int length = host_prefix_length;
+  if (*network_end == '/' &&
+      read_prefix_length(network_end + 1, &length, layout) == nullptr) {
+    if (layout != nullptr) layout->parts = {};
+    return {RuleKind::bad_length, 0, 0, text, network_end};
+  }
+  // Length 0 never reads the network; a tool is told what it would read.
+  if (length == 0 && layout == nullptr) {
+    return {RuleKind::allows_all, 0, 0, text, network_end};
+  }
+  uint32_t network = 0;
+  const bool network_reads =
+      read_network_part(text, network_end, parts, &network, layout);
+  if (layout != nullptr) {
+    layout->network_reads = network_reads;
+    layout->network = network;
+  }
+  if (length == 0) return {RuleKind::allows_all, 0, 0, text, network_end};
+  if (!network_reads) return {RuleKind::bad_network, 0, 0, text, network_end};
+  return {RuleKind::network, length, network, text, network_end};
 }
 
 // --- Keywords --------------------------------------------------------------
@@ -185,13 +254,13 @@ static constexpr RuleReading canonical_rule(
 struct Keyword {
   const char *name;
   const char *replacement;
-  RuleReading reading;  // what the replacement reads as, computed once
+  RuleReading reading;  // of the replacement, made once
 };
 
-// Keywords' replacements are read here at compile time, so that a keyword
-// costs no more than the rule it stands for.
+// Each replacement is read at compile time, so that a keyword costs no more
+// than finding it.
 static constexpr Keyword keyword(const char *name, const char *replacement) {
-  return {name, replacement, read_network_rule(replacement)};
+  return {name, replacement, read_network_rule(replacement, nullptr)};
 }
 
 // Ended by a row whose name is null.
@@ -202,166 +271,53 @@ constexpr Keyword keywords[] = {
     {nullptr, nullptr, {}},
 };
 
-// For each byte, 1 + the index of the first row whose keyword starts with it,
-// or 0: the first byte settles most texts, and leads to the right row at once.
-constexpr struct KeywordIndex {
-  unsigned char first_row[256];
-  constexpr KeywordIndex() : first_row() {
-    for (unsigned char row = sizeof keywords / sizeof keywords[0] - 1;
-         row-- > 0;) {
-      first_row[static_cast<unsigned char>(keywords[row].name[0])] =
-          static_cast<unsigned char>(row + 1);
-    }
-  }
-} keyword_index;
-
-static constexpr size_t longest_keyword() {
-  size_t longest = 0;
-  for (const Keyword *row = keywords; row->name != nullptr; ++row) {
-    size_t size = 0;
-    while (row->name[size] != '\0') ++size;
-    longest = size > longest ? size : longest;
-  }
-  return longest;
-}
-constexpr size_t longest_keyword_size = longest_keyword();
-
-// Exact byte comparison of a text with a keyword. It stops at the first
-// difference, so it never reads TEXT past its terminating zero; the bound
-// lets compilers unroll it.
+// Exact byte comparison of two whole texts. It stops at the first
+// difference, so it never reads TEXT past its terminating zero.
 static constexpr bool is_whole_text(const char *text, const char *word) {
-  for (size_t i = 0; i <= longest_keyword_size; ++i) {
-    if (text[i] != word[i]) return false;
-    if (word[i] == '\0') return true;
+  for (; *word != '\0'; ++text, ++word) {
+    if (*text != *word) return false;
   }
-  return false;
+  return *text == '\0';
 }
 
-// Keywords are whole texts, so at most one row can match, and rows before the
-// first with MASK's first byte can't.
-static constexpr const Keyword *find_keyword(const char *mask) {
-  const unsigned first_row =
-      keyword_index.first_row[static_cast<unsigned char>(mask[0])];
-  if (first_row == 0) return nullptr;
-  for (const Keyword *row = keywords + first_row - 1; row->name != nullptr;
-       ++row) {
-    if (row->name[0] == mask[0] && is_whole_text(mask + 1, row->name + 1)) {
-      return row;
-    }
+// The row whose keyword is the whole of MASK, or null. Out of line, so that
+// the common call sets nothing up for the scan: 3 instructions a pair of
+// the hosts' workload with gcc 12.
+[[gnu::noinline]] static constexpr const Keyword *find_keyword(
+    const char *mask) {
+  for (const Keyword *row = keywords; row->name != nullptr; ++row) {
+    if (is_whole_text(mask, row->name)) return row;
   }
   return nullptr;
 }
 
 // --- Reading ---------------------------------------------------------------
 
-static constexpr bool starts_with_a_digit(const Keyword *row) {
-  return row->name != nullptr &&
-         (is_digit(row->name[0]) || starts_with_a_digit(row + 1));
-}
-static_assert(!starts_with_a_digit(keywords),
-              "a keyword that starts with a digit would need to be looked "
-              "up before the canonical rules");
-
-// Reads MASK, which must not be null, as the notation says, and returns what
-// USE returns for the reading: a keyword stands for its replacement, any
-// other text is a network part and a length. A canonical rule starts with a
-// digit, so it is never a keyword, and is read first as the common case.
-// Each way of reading hands USE a reading of its own, so that the common
-// one is never merged with the others in memory.
-template <typename Use>
-[[gnu::noinline]] static constexpr auto use_other_rule(const char *mask,
-                                                       Use use) {
-  // No keyword starts with a digit, and a network part does.
-  if (!is_digit(mask[0])) {
-    const Keyword *row = find_keyword(mask);
-    if (row != nullptr) return use(row->reading);
-  }
-  return use(read_network_rule(mask));
+// Reads MASK, which must not be null, as the notation says: a keyword stands
+// for its replacement, any other text is a network part and a length.
+// LAYOUT, when not null, gets where the pieces of the text read lie.
+static constexpr RuleReading read_rule(const char *mask,
+                                       RuleLayout *layout = nullptr) {
+  if (layout != nullptr) *layout = {};
+  // No keyword starts with a digit, and a network part does: 27
+  // instructions a pair of the hosts' workload with gcc 12.
+  const Keyword *row = is_digit(mask[0]) ? nullptr : find_keyword(mask);
+  if (row == nullptr) return read_network_rule(mask, layout);
+  if (layout == nullptr) return row->reading;
+  return read_network_rule(row->replacement, layout);
 }
 
-// Canonical parts that a blank ends ("10 /8", or a rule with a comment after
-// it): completed, the text is read up to the blank, so the parts are read as
-// a whole address, however long the text after them.
-template <typename Use>
-[[gnu::noinline]] static constexpr auto use_blank_ended_rule(
-    const char *mask, const netmask_dotted::CanonicalParts &parts, Use use) {
-  const char *end = parts.end;
-  while (*end != '/' && *end != '\0') ++end;
-  RuleReading rule{RuleKind::network, host_prefix_length,
-                   netmask_dotted::canonical_value(parts), mask, end};
-  read_length(&rule);
-  return use(rule);
-}
-
-template <typename Use>
-static constexpr auto use_rule(const char *mask, Use use) {
-  const netmask_dotted::CanonicalParts parts = netmask_dotted::read_canonical<
-      netmask_dotted::CanonicalText::network_part>(mask);
-  // Each rare way out of line, so that the common call needs no registers
-  // saved.
-  if (parts.end == nullptr) return use_other_rule(mask, use);
-  if (*parts.end == '/') return use(canonical_rule(mask, parts));
-  if (*parts.end != '\0') return use_blank_ended_rule(mask, parts, use);
-  return use(RuleReading{RuleKind::network, host_prefix_length, parts.value,
-                         mask, parts.end});
-}
-
-static constexpr RuleReading read_rule(const char *mask) {
-  return use_rule(mask, [](const RuleReading &rule) { return rule; });
+// Reads TEXT, which must not be null, as an address: as given, never
+// completed, so that a lone number is all 32 bits.
+static constexpr bool read_address(const char *text, uint32_t *value) {
+  return netmask_dotted::read_dotted(text, value);
 }
 
 // length is 1 to 32 here, so the shift is 0 to 31 and always defined.
 static constexpr bool same_leading_bits(uint32_t network, uint32_t address,
                                         int length) {
   const auto shift = static_cast<unsigned>(host_prefix_length - length);
-  return (network >> shift) == (address >> shift);
-}
-
-// Reads TEXT, which must not be null, as an address: as given, never
-// completed, so that a lone number is all 32 bits.
-static constexpr bool read_address(const char *text, uint32_t *value) {
-  const netmask_dotted::CanonicalParts parts =
-      netmask_dotted::read_canonical<netmask_dotted::CanonicalText::address>(
-          text);
-  if (parts.end == nullptr) return netmask_dotted::read_dotted(text, value);
-  *value = netmask_dotted::canonical_value(parts);
-  return true;
-}
-
-// answer_address for the addresses that the shortcut does not take: out of
-// line, as the rare case.
-template <typename NoAddress>
-[[gnu::noinline]] static constexpr int answer_other_address(
-    uint32_t network, int length, const char *text, NoAddress no_address) {
-  uint32_t value = 0;
-  if (!netmask_dotted::read_dotted(text, &value)) return no_address(text);
-  return same_leading_bits(network, value, length) ? 1 : 0;
-}
-
-// answer_address for a canonical address of fewer than four parts.
-[[gnu::noinline]] static constexpr int answer_short_address(
-    uint32_t network, int length, netmask_dotted::CanonicalParts parts) {
-  return same_leading_bits(network, netmask_dotted::canonical_value(parts),
-                           length)
-             ? 1
-             : 0;
-}
-
-// Reads TEXT as read_address does, and answers 1 when it lies within the
-// LENGTH leading bits of NETWORK and 0 when it does not, or what
-// NO_ADDRESS(TEXT) returns when it is no address. Each way ends in a return
-// or a call, so that the common one needs no registers saved.
-template <typename NoAddress>
-static constexpr int answer_address(uint32_t network, int length,
-                                    const char *text, NoAddress no_address) {
-  const netmask_dotted::CanonicalParts parts =
-      netmask_dotted::read_canonical<netmask_dotted::CanonicalText::address>(
-          text);
-  if (parts.end == nullptr) {
-    return answer_other_address(network, length, text, no_address);
-  }
-  if (parts.count != 4) return answer_short_address(network, length, parts);
-  return same_leading_bits(network, parts.value, length) ? 1 : 0;
+  return ((network ^ address) >> shift) == 0;
 }
 
 }  // namespace netmask_rule

@@ -569,7 +569,8 @@ std::string dotted(std::uint32_t address) {
 Explanation explain(const std::string &rule) {
   const RuleReading reading = netmask_rule::read_rule(rule.c_str());
   netmask_rule::NetworkBuffer buffer;
-  netmask_rule::complete_network_part(reading, &buffer);
+  netmask_rule::complete_network_part(reading.text, reading.network_end,
+                                      &buffer);
   Explanation explained{Explanation::fails_closed,
                         reading.network,
                         reading.length,
