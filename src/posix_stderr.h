@@ -1,22 +1,46 @@
 // Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
 //
-// How a failing call writes its line on a POSIX host: QuietWrite holds what
-// the host must get back, and StderrSink writes to stderr's descriptor.
-// Private to netmask.cpp.
+// How a failing call writes its line on a POSIX host: Stderr holds stderr
+// for the line, writes it, and gives the host back what it had. Private to
+// netmask.cpp.
+//
+// A plain fprintf is the baseline, and the line differs from it only where
+// fprintf would harm the host:
+//   - what the host's stream holds goes out first, by the stream itself: a
+//     line after bytes of the host's goes through the stream as fprintf's
+//     would, so nothing of the host's is ever flushed, dropped or reordered
+//     by the call;
+//   - otherwise the line goes straight to the descriptor, so that the
+//     stream and its indicators are as the host left them, and it raises no
+//     signal: a socket gets send with MSG_NOSIGNAL, a regular file no more
+//     than the room that RLIMIT_FSIZE leaves, and a pipe its write with
+//     SIGPIPE blocked in the thread, the one signal that such a write raises
+//     taken back when it did;
+//   - a write that a signal cuts short does not wait again: the rest of the
+//     line, or a newline that ends it, goes out only as far as it can at
+//     once, so that a call returns after the host's first signal.
 #ifndef NETMASK_SRC_POSIX_STDERR_H
 #define NETMASK_SRC_POSIX_STDERR_H
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__has_include)
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#define NETMASK_HAS_FPENDING 1
+#endif
+#endif
 
 namespace netmask_stderr {
 
@@ -28,126 +52,196 @@ constexpr size_t atomic_write_size = PIPE_BUF;
 constexpr size_t atomic_write_size = _POSIX_PIPE_BUF;
 #endif
 
-// The signals that a failing write raises in the writing thread, each with
-// the errno of the write that raised it.
-struct WriteSignal {
-  int number;
-  int error;
-};
-constexpr WriteSignal write_signals[] = {{SIGPIPE, EPIPE}, {SIGXFSZ, EFBIG}};
-
-static sigset_t write_signal_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const WriteSignal &signal : write_signals) {
-    sigaddset(&set, signal.number);
-  }
-  return set;
+// Whether the host's stream holds bytes of its own that are not yet out.
+// Without __fpending, the line is taken to follow nothing.
+static inline bool host_bytes_pending() {
+#ifdef NETMASK_HAS_FPENDING
+  return __fpending(stderr) > 0;
+#else
+  return false;
+#endif
 }
 
-// While a line is written, stderr is locked so that no other thread's line
-// lands inside it; SIGPIPE and SIGXFSZ are blocked in this thread, so that a
-// stderr whose reader has gone, or a file at its size limit, can't kill the
-// host; and cancellation is off, so that a thread cancelled in the write
-// can't leave stderr locked (the write itself ends at the host's first
-// signal, so it delays a cancellation no longer than the host allows).
-// Afterwards the host gets back all it had: its signal mask and cancel
-// state, stderr's error indicator, errno, and every signal sent to it; only
-// the one that the call's own write raised is taken back.
-class QuietWrite {
+class Stderr {
  public:
-  QuietWrite() : saved_errno_(errno) {
+  // Cancellation is off while stderr is locked, so that no thread ends with
+  // the lock held: a cancelled thread ends at its next cancellation point
+  // after the call, which a signal ends (see the manual's CAVEATS).
+  Stderr() : saved_errno_(errno) {
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &saved_cancel_state_);
-    const sigset_t blocked = write_signal_set();
-    pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask_);
-    sigpending(&pending_before_);
     flockfile(stderr);
     stream_had_error_ = ferror(stderr) != 0;
+    host_bytes_were_pending_ = host_bytes_pending();
+    descriptor_ = fileno(stderr);
+    if (descriptor_ < 0 || host_bytes_were_pending_) {
+      way_ = Way::stream;
+      return;
+    }
+    struct stat status {};
+    if (fstat(descriptor_, &status) != 0) {
+      fail(errno);  // closed: nothing can go
+    } else if (S_ISSOCK(status.st_mode)) {
+      way_ = Way::socket;
+    } else if (S_ISFIFO(status.st_mode)) {
+      way_ = Way::pipe;
+      block_sigpipe();
+    } else if (S_ISREG(status.st_mode)) {
+      way_ = Way::file;
+      room_ = file_room(status);
+    }
   }
-  ~QuietWrite() {
-    if (!stream_had_error_) clearerr(stderr);
+
+  ~Stderr() {
+    if (way_ == Way::stream && !stream_had_error_ && ferror(stderr) != 0 &&
+        !host_bytes_were_pending_ && feof(stderr) == 0) {
+      clearerr(stderr);  // the line's own failure, on a stream of no host bytes
+    }
     funlockfile(stderr);
-    take_back_raised_signal();
-    pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+    if (blocked_sigpipe_) {
+      if (raised_sigpipe_) take_back_sigpipe();
+      const sigset_t sigpipe = sigpipe_only();
+      pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
+    }
     pthread_setcancelstate(saved_cancel_state_, nullptr);
     errno = saved_errno_;
   }
-  QuietWrite(const QuietWrite &) = delete;
-  QuietWrite &operator=(const QuietWrite &) = delete;
+  Stderr(const Stderr &) = delete;
+  Stderr &operator=(const Stderr &) = delete;
 
-  void note_failed_write(int error) { failed_write_error_ = error; }
+  // Whether more of the line can go: nothing has failed yet.
+  bool can_write() const { return error_ == 0; }
 
- private:
-  // A write raises its signal at the writing thread, and a pending signal of
-  // the thread is taken before one of the process, so one that another
-  // thread or process sent meanwhile stays pending. One that was pending
-  // before the call can't be told apart from the write's own, which merges
-  // with a thread's, so then nothing is taken (see the manual's CAVEATS).
-  void take_back_raised_signal() const {
-    for (const WriteSignal &signal : write_signals) {
-      if (failed_write_error_ != signal.error ||
-          sigismember(&pending_before_, signal.number) == 1) {
-        continue;
+  // Writes BYTES, a piece of the line. Until a write falls short, each may
+  // wait for room; after one has, the rest goes only as far as it can at
+  // once. A write that moves nothing ends the line.
+  void write(const char *bytes, size_t count) {
+    if (way_ == Way::stream) {
+      // The stream writes what it can, and a short count is its failure.
+      errno = 0;
+      if (can_write() && fwrite(bytes, 1, count, stderr) != count) {
+        fail(errno != 0 ? errno : EIO);
       }
-      sigset_t only;
-      sigemptyset(&only);
-      sigaddset(&only, signal.number);
-      const timespec no_wait{};
-      sigtimedwait(&only, nullptr, &no_wait);
+      return;
+    }
+    while (count > 0 && can_write()) {
+      errno = 0;
+      const ssize_t written = write_once(bytes, count, !cut_);
+      if (written <= 0) {
+        fail(errno != 0 ? errno : EIO);
+        break;
+      }
+      if (static_cast<size_t>(written) < count) cut_ = true;
+      moved_ = true;
+      last_ = bytes[written - 1];
+      bytes += written;
+      count -= static_cast<size_t>(written);
     }
   }
+
+  // Ends a line that went out in part with a newline, where one can go at
+  // once, so that the host's next line starts on a line of its own.
+  void end_line() {
+    if (!moved_ || last_ == '\n' || way_ == Way::stream) return;
+    error_ = 0;
+    cut_ = true;
+    write("\n", 1);
+  }
+
+ private:
+  enum class Way : unsigned char { stream, socket, pipe, file, other };
+
+  static sigset_t sigpipe_only() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+  }
+
+  // Blocked in this thread only if the host had not blocked it: what a
+  // host blocks, it gets pending, as fprintf would leave it.
+  void block_sigpipe() {
+    const sigset_t sigpipe = sigpipe_only();
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &sigpipe, &before) == 0) {
+      blocked_sigpipe_ = sigismember(&before, SIGPIPE) == 0;
+    }
+  }
+
+  // A pipe's write that fails with EPIPE raises SIGPIPE at the writing
+  // thread, which a pending signal of the thread is taken before one of the
+  // process: a SIGPIPE that another thread or process sent meanwhile stays
+  // pending for the host. SIGPIPE was not blocked before the call, so none
+  // of the thread's own could be pending then.
+  static void take_back_sigpipe() {
+    const sigset_t sigpipe = sigpipe_only();
+    const timespec no_wait{};
+    sigtimedwait(&sigpipe, nullptr, &no_wait);
+  }
+
+  // How much a regular file takes before RLIMIT_FSIZE: a write beyond it
+  // would raise SIGXFSZ. It grows from the stream's place or the file's end,
+  // whichever is further (an append goes at the end).
+  size_t file_room(const struct stat &status) const {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+      return SIZE_MAX;
+    }
+    off_t at = lseek(descriptor_, 0, SEEK_CUR);
+    if (at < status.st_size) at = status.st_size;
+    const auto used = static_cast<rlim_t>(at);
+    return used >= limit.rlim_cur ? 0
+                                  : static_cast<size_t>(limit.rlim_cur - used);
+  }
+
+  // Whether a descriptor that may block takes a write now.
+  bool ready() const {
+    pollfd target{descriptor_, POLLOUT, 0};
+    return poll(&target, 1, 0) == 1 && (target.revents & POLLOUT) != 0;
+  }
+
+  // One write to the descriptor; WAIT false when it must not block.
+  ssize_t write_once(const char *bytes, size_t count, bool wait) {
+    if (way_ == Way::socket) {
+      return send(descriptor_, bytes, count,
+                  MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
+    }
+    if (way_ == Way::file) {
+      if (count > room_) count = room_;
+      if (count == 0) {
+        errno = EFBIG;
+        return -1;
+      }
+    } else if (!wait) {
+      if (!ready()) {
+        errno = EAGAIN;
+        return -1;
+      }
+      // What a pipe that is ready takes at once.
+      if (count > atomic_write_size) count = atomic_write_size;
+    }
+    const ssize_t written = ::write(descriptor_, bytes, count);
+    if (written > 0 && way_ == Way::file) room_ -= static_cast<size_t>(written);
+    if (written < 0 && errno == EPIPE && way_ == Way::pipe) {
+      raised_sigpipe_ = true;
+    }
+    return written;
+  }
+
+  void fail(int error) { error_ = error; }
 
   int saved_errno_;
   int saved_cancel_state_ = PTHREAD_CANCEL_ENABLE;
-  sigset_t saved_mask_{};
-  sigset_t pending_before_{};
+  int descriptor_ = -1;
+  Way way_ = Way::other;
   bool stream_had_error_ = false;
-  int failed_write_error_ = 0;
-};
-
-// Where the line goes. A stream with a descriptor (stderr as it starts, or
-// as freopen left it) has what it holds flushed first, to keep the host's
-// order, and then gets the line by write(2), so that a write that falls short
-// ends the line: stdio would write the rest itself, into a file at its size
-// limit or a pipe that has just filled. A socket gets send(2) with
-// MSG_NOSIGNAL, and a pipe whose reader has gone nothing at all, so that
-// neither raises SIGPIPE. A stream without a descriptor (fopencookie,
-// fmemopen, open_memstream) gets the line through the stream.
-class StderrSink {
- public:
-  StderrSink() : descriptor_(fileno(stderr)) {
-    if (descriptor_ < 0) return;
-    struct stat status {};
-    if (fstat(descriptor_, &status) == 0) {
-      is_socket_ = S_ISSOCK(status.st_mode);
-      if (S_ISFIFO(status.st_mode)) {
-        pollfd pipe{descriptor_, POLLOUT, 0};
-        reader_gone_ = poll(&pipe, 1, 0) == 1 && (pipe.revents & POLLERR) != 0;
-      }
-    }
-    if (!reader_gone_ && fflush(stderr) != 0) error_ = errno;
-  }
-
-  bool can_write() const { return !reader_gone_ && error_ == 0; }
-  int error() const { return error_; }
-
-  // Writes all of BYTES, or notes why not: a short write fails too.
-  void write_all(const char *bytes, size_t count) {
-    if (!can_write()) return;
-    errno = 0;  // a stream's short write need not set it
-    const ssize_t written =
-        descriptor_ < 0 ? static_cast<ssize_t>(fwrite(bytes, 1, count, stderr))
-        : is_socket_    ? send(descriptor_, bytes, count, MSG_NOSIGNAL)
-                        : write(descriptor_, bytes, count);
-    if (written != static_cast<ssize_t>(count)) {
-      error_ = errno != 0 ? errno : EIO;
-    }
-  }
-
- private:
-  int descriptor_;
-  bool is_socket_ = false;
-  bool reader_gone_ = false;
+  bool host_bytes_were_pending_ = false;
+  bool blocked_sigpipe_ = false;
+  bool raised_sigpipe_ = false;
+  bool cut_ = false;    // a write fell short: no more waiting
+  bool moved_ = false;  // some of the line went out
+  char last_ = '\0';    // the last byte that went out
+  size_t room_ = SIZE_MAX;
   int error_ = 0;
 };
 

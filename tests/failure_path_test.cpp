@@ -1,8 +1,8 @@
 // A failing call as a daemon's stderr sees it: a pipe whose reader has gone,
 // a closed descriptor, a full non-blocking pipe, another process writing to
-// the same pipe, a write that a signal interrupts. The host must survive,
-// find errno and its signals as it left them, and get whole lines, or a
-// beginning of one, never a line with a piece missing.
+// the same pipe, a stream that writes as a script says. The host must
+// survive, find errno and its signals as it left them, and get whole lines,
+// or a beginning of one, never a line with a piece missing.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -27,6 +27,7 @@
 #include "child.h"
 #include "netmask.h"
 #include "reference.h"
+#include "stderr_kinds.h"
 
 namespace netmask_test {
 namespace {
@@ -44,17 +45,8 @@ sigset_t sigpipe_only() {
   return set;
 }
 
-// Sends stderr to a pipe whose reader has gone.
-void stderr_to_broken_pipe() {
-  int ends[2];
-  if (pipe(ends) != 0) _exit(100);
-  close(ends[0]);
-  dup2(ends[1], STDERR_FILENO);
-  close(ends[1]);
-}
-
 int broken_pipe_checks() {
-  stderr_to_broken_pipe();
+  const StderrTo broken(Sink::broken_pipe);
   signal(SIGPIPE, SIG_DFL);
   if (allow_netmask("10/x", "10.0.0.1") != 0) return 1;
   if (allow_netmask("bad/8", "10.0.0.1") != 0) return 2;
@@ -75,112 +67,41 @@ int broken_pipe_checks() {
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   if (sigismember(&mask, SIGPIPE) == 1) return 4;
 
-  // A host that blocks SIGPIPE itself: one it had pending stays pending, and
-  // the call leaves none of its own.
+  // A host that blocks SIGPIPE itself gets what fprintf would leave it: the
+  // write's SIGPIPE pending, and its own mask.
   const sigset_t sigpipe = sigpipe_only();
   pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
   allow_netmask("10/x", "10.0.0.1");
-  if (sigpipe_pending()) return 5;
-  raise(SIGPIPE);
-  allow_netmask("10/x", "10.0.0.1");
-  if (!sigpipe_pending()) return 6;
+  if (!sigpipe_pending()) return 5;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-  if (sigismember(&mask, SIGPIPE) != 1) return 7;
-
-  // A socket whose peer has gone, unblocked again: no SIGPIPE either.
-  while (sigpipe_pending()) sigwaitinfo(&sigpipe, nullptr);
-  pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 8;
-  close(ends[0]);
-  dup2(ends[1], STDERR_FILENO);
-  close(ends[1]);
-  if (allow_netmask("bad/8", "10.0.0.1") != 0) return 9;
+  if (sigismember(&mask, SIGPIPE) != 1) return 6;
   return 0;
 }
 
 TEST(FailurePath, SurvivesAStderrWhoseReaderHasGone) {
   EXPECT_EQ(in_child(broken_pipe_checks), "exit 0")
       << "signal 13 is SIGPIPE; exit N is the first check that failed";
+  // And a socket whose peer has gone never raises it.
+  EXPECT_EQ(in_child([] {
+              const StderrTo gone(Sink::socket_peer_gone);
+              signal(SIGPIPE, SIG_DFL);
+              return allow_netmask("bad/8", "10.0.0.1");
+            }),
+            "exit 0");
 }
-
-// The three stderrs that fail a write, each set up and torn down around the
-// calls.
-class Stderr {
- public:
-  enum Kind { file, closed, broken_pipe, full_pipe, socket_peer_gone };
-
-  explicit Stderr(Kind kind) : saved_(dup(STDERR_FILENO)) {
-    std::fflush(stderr);
-    int ends[2] = {-1, -1};
-    switch (kind) {
-      case file: {
-        std::FILE *temporary = std::tmpfile();
-        dup2(fileno(temporary), STDERR_FILENO);
-        std::fclose(temporary);
-        break;
-      }
-      case closed:
-        close(STDERR_FILENO);
-        break;
-      case broken_pipe:
-        if (pipe(ends) == 0) {
-          close(ends[0]);
-          dup2(ends[1], STDERR_FILENO);
-          close(ends[1]);
-        }
-        break;
-      case socket_peer_gone:
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0) {
-          close(ends[0]);
-          dup2(ends[1], STDERR_FILENO);
-          close(ends[1]);
-        }
-        break;
-      case full_pipe:
-        if (pipe(ends) == 0) {
-          fcntl(ends[1], F_SETFL, O_NONBLOCK);
-          const std::string block(4096, 'x');
-          while (write(ends[1], block.data(), block.size()) > 0) continue;
-          while (write(ends[1], "x", 1) > 0) continue;
-          dup2(ends[1], STDERR_FILENO);
-          close(ends[1]);
-          reader_ = ends[0];
-        }
-        break;
-    }
-  }
-  ~Stderr() {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    if (reader_ >= 0) close(reader_);
-    std::clearerr(stderr);
-  }
-  Stderr(const Stderr &) = delete;
-  Stderr &operator=(const Stderr &) = delete;
-
- private:
-  int saved_;
-  int reader_ = -1;
-};
 
 TEST(FailurePath, LeavesErrnoAsTheCallerLeftIt) {
   // Here SIGPIPE is ignored, so that a fault shows as errno, not as a death
   // of the test (the test above is about the signal).
   const auto previous = signal(SIGPIPE, SIG_IGN);
-  const struct {
-    Stderr::Kind kind;
-    const char *name;
-  } stderrs[] = {{Stderr::file, "a file"},
-                 {Stderr::closed, "closed"},
-                 {Stderr::broken_pipe, "a broken pipe"},
-                 {Stderr::full_pipe, "a full non-blocking pipe"},
-                 {Stderr::socket_peer_gone, "a socket whose peer has gone"}};
+  const Sink sinks[] = {
+      Sink::file,      Sink::closed,           Sink::broken_pipe,
+      Sink::full_pipe, Sink::socket_peer_gone, Sink::dev_full};
   const std::string long_text(10000, '?');
-  for (const auto &kind : stderrs) {
+  for (const Sink sink : sinks) {
     std::vector<std::string> differences;
     {
-      const Stderr redirected(kind.kind);
+      const StderrTo redirected(sink);
       const auto check = [&](const char *mask, const char *address) {
         for (const int caller_errno : {0, EDOM}) {
           errno = caller_errno;
@@ -199,8 +120,8 @@ TEST(FailurePath, LeavesErrnoAsTheCallerLeftIt) {
       check("10/8", "0x0a.1.2.3");
     }
     EXPECT_TRUE(differences.empty())
-        << "stderr " << kind.name << ": errno changed by " << differences.size()
-        << " calls, the first " << differences.front();
+        << "stderr " << name_of(sink) << ": errno changed by "
+        << differences.size() << " calls, the first " << differences.front();
   }
   signal(SIGPIPE, previous);
 }

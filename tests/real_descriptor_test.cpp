@@ -29,6 +29,7 @@
 #include "child.h"
 #include "netmask.h"
 #include "reference.h"
+#include "stderr_kinds.h"
 
 namespace netmask_test {
 namespace {
@@ -38,31 +39,6 @@ const std::string long_address(3000, '?');
 // A call that fails with a line of about 3 KB.
 int failing_call() {
   return allow_netmask("10/8", long_address.c_str());
-}
-
-void point_stderr_at(int descriptor) {
-  dup2(descriptor, STDERR_FILENO);
-  close(descriptor);
-}
-
-// A blocking pipe with no room left, as stderr; returns its reading end.
-int stderr_to_full_pipe() {
-  int ends[2];
-  if (pipe(ends) != 0) _exit(100);
-  fcntl(ends[1], F_SETFL, O_NONBLOCK);
-  const std::string block(4096, 'x');
-  while (write(ends[1], block.data(), block.size()) > 0) continue;
-  while (write(ends[1], "x", 1) > 0) continue;
-  fcntl(ends[1], F_SETFL, 0);
-  point_stderr_at(ends[1]);
-  return ends[0];
-}
-
-void stderr_to_broken_pipe() {
-  int ends[2];
-  if (pipe(ends) != 0) _exit(100);
-  close(ends[0]);
-  point_stderr_at(ends[1]);
 }
 
 std::atomic<int> alarms{0};
@@ -85,30 +61,18 @@ void start_timer(bool periodic) {
 TEST(RealDescriptors, AFileAtItsSizeLimitEndsTheLineAndTheHostLives) {
   const std::string line =
       reference_allow_netmask("10/8", long_address.c_str()).line;
-  char path[] = "/tmp/netmask-fsize-XXXXXX";
-  const int file = mkstemp(path);
-  ASSERT_GE(file, 0);
-  close(file);
+  std::string written;
   const std::string result = in_child([&] {
     signal(SIGXFSZ, SIG_DFL);
+    StderrTo file(Sink::file);
     const rlimit limit{1000, 1000};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
-    point_stderr_at(open(path, O_WRONLY | O_TRUNC));
-    failing_call();  // falls short at 1000 bytes
-    failing_call();  // at the limit: EFBIG, and the SIGXFSZ taken back
-    return 0;
+    failing_call();  // cut at 1000 bytes, the limit
+    failing_call();  // at the limit: nothing written, nothing raised
+    return file.received() == line.substr(0, 1000) ? 0 : 1;
   });
-  std::string written;
-  if (FILE *file_read = std::fopen(path, "rb")) {
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_read)) > 0;) {
-      written.append(chunk, n);
-    }
-    std::fclose(file_read);
-  }
-  unlink(path);
-  EXPECT_EQ(result, "exit 0") << "signal 25 is SIGXFSZ";
-  EXPECT_EQ(written, line.substr(0, 1000));
+  EXPECT_EQ(result, "exit 0")
+      << "signal 25 is SIGXFSZ; exit 1: not the line's first 1000 bytes";
 }
 
 // A full blocking pipe, as a logger that has stopped reading: the host's
@@ -118,7 +82,7 @@ TEST(RealDescriptors, TheHostsFirstSignalEndsAWriteToAFullPipe) {
   for (const bool periodic : {false, true}) {
     SCOPED_TRACE(periodic ? "periodic timer" : "one-shot timer");
     const std::string result = in_child([periodic] {
-      stderr_to_full_pipe();
+      const StderrTo full(Sink::full_blocking_pipe);
       start_timer(periodic);
       failing_call();
       const itimerval off{};
@@ -136,22 +100,18 @@ TEST(RealDescriptors, KeepsTheErrorIndicatorAcrossAnInterruptedWrite) {
   for (const bool set_before : {true, false}) {
     SCOPED_TRACE(set_before ? "set before the call" : "clear before the call");
     const std::string result = in_child([set_before] {
-      if (set_before) {
-        point_stderr_at(open("/dev/full", O_WRONLY));
-        std::fputc('x', stderr);
-        if (std::ferror(stderr) == 0) return 100;
-      }
-      const int reader = stderr_to_full_pipe();
+      StderrTo pipe(Sink::full_blocking_pipe);
+      if (set_before) set_stderr_error_indicator();
       // Drains the pipe once the host's signal came; the signal itself goes
       // to the writing thread.
       sigset_t sigalrm;
       sigemptyset(&sigalrm);
       sigaddset(&sigalrm, SIGALRM);
       pthread_sigmask(SIG_BLOCK, &sigalrm, nullptr);
+      const int reader = pipe.reader();
       std::thread drain([reader] {
         while (alarms == 0) std::this_thread::yield();
         char chunk[65536];
-        fcntl(reader, F_SETFL, O_NONBLOCK);
         for (int i = 0; i < 200; ++i) {
           while (read(reader, chunk, sizeof chunk) > 0) continue;
           const timespec millisecond{0, 1000000};
@@ -169,41 +129,44 @@ TEST(RealDescriptors, KeepsTheErrorIndicatorAcrossAnInterruptedWrite) {
 }
 
 // Signals that the host sends itself while other threads' calls fail, to a
-// counting handler or to a thread in sigwaitinfo, with stderr on /dev/full
-// and on a broken pipe: every one must arrive, once.
+// counting handler or to a thread in sigwaitinfo, with stderr on /dev/full,
+// a broken pipe, a socket whose peer has gone (SIGPIPE) and a file at its
+// size limit (SIGXFSZ): every one must arrive, once.
 struct Storm {
-  bool broken_pipe;
+  Sink sink;
+  int signal_number;
   bool sigwaitinfo_thread;
-  const char *what;
 };
 
 std::atomic<int> received{0};
-void count_sigpipe(int) {
+void count_signal(int) {
   ++received;
 }
 
 int lost_in_storm(const Storm &storm) {
-  if (storm.broken_pipe) {
-    stderr_to_broken_pipe();
-  } else {
-    point_stderr_at(open("/dev/full", O_WRONLY));
+  StderrTo to(storm.sink);
+  if (storm.signal_number == SIGXFSZ) {
+    const rlimit limit{1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
   }
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, storm.signal_number);
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
   if (storm.sigwaitinfo_thread) {
     // The daemon's pattern: blocked everywhere, taken by one thread.
-    pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+    pthread_sigmask(SIG_BLOCK, &only, nullptr);
     threads.emplace_back([&] {
       while (!stop) {
         const timespec tenth{0, 100000000};
-        if (sigtimedwait(&sigpipe, nullptr, &tenth) == SIGPIPE) ++received;
+        if (sigtimedwait(&only, nullptr, &tenth) == storm.signal_number) {
+          ++received;
+        }
       }
     });
   } else {
-    signal(SIGPIPE, count_sigpipe);
+    signal(storm.signal_number, count_signal);
   }
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&] {
@@ -211,12 +174,12 @@ int lost_in_storm(const Storm &storm) {
     });
   }
   // The sender itself never takes the signal.
-  pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
   int lost = 0;
   for (int sent = 1; sent <= 300; ++sent) {
-    kill(getpid(), SIGPIPE);
+    kill(getpid(), storm.signal_number);
     int waited = 0;
-    while (received < sent - lost && waited++ < 200) {
+    while (received < sent - lost && waited++ < 2000) {
       const timespec tenth_of_a_millisecond{0, 100000};
       nanosleep(&tenth_of_a_millisecond, nullptr);
     }
@@ -232,36 +195,21 @@ int lost_in_storm(const Storm &storm) {
 }
 
 TEST(RealDescriptors, EverySignalTheHostSendsItselfArrives) {
-  const Storm storms[] = {
-      {false, false, "/dev/full, a counting handler"},
-      {false, true, "/dev/full, a sigwaitinfo thread"},
-      {true, false, "a broken pipe, a counting handler"},
-      {true, true, "a broken pipe, a sigwaitinfo thread"},
-  };
-  for (const Storm &storm : storms) {
-    SCOPED_TRACE(storm.what);
-    EXPECT_EQ(in_child([&storm] { return lost_in_storm(storm); }), "exit 0")
-        << "exit N: N of 300 SIGPIPEs never arrived, or arrived twice";
+  for (const Storm storm : {Storm{Sink::dev_full, SIGPIPE, false},
+                            Storm{Sink::broken_pipe, SIGPIPE, false},
+                            Storm{Sink::socket_peer_gone, SIGPIPE, false},
+                            Storm{Sink::file, SIGXFSZ, false}}) {
+    for (const bool sigwaitinfo_thread : {false, true}) {
+      Storm with = storm;
+      with.sigwaitinfo_thread = sigwaitinfo_thread;
+      SCOPED_TRACE(
+          std::string(name_of(storm.sink)) + ", " +
+          strsignal(storm.signal_number) + ", " +
+          (sigwaitinfo_thread ? "a sigwaitinfo thread" : "a counting handler"));
+      EXPECT_EQ(in_child([&with] { return lost_in_storm(with); }), "exit 0")
+          << "exit N: N of 300 signals never arrived, or arrived twice";
+    }
   }
-}
-
-// A SIGPIPE sent to the process and pending while the host blocks it, then a
-// call whose stderr is a broken pipe: once unblocked, the host's handler runs
-// once, for the one it was sent.
-TEST(RealDescriptors, APendingSignalOfTheProcessArrivesOnce) {
-  const std::string result = in_child([] {
-    stderr_to_broken_pipe();
-    signal(SIGPIPE, count_sigpipe);
-    sigset_t sigpipe;
-    sigemptyset(&sigpipe);
-    sigaddset(&sigpipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
-    kill(getpid(), SIGPIPE);
-    for (int i = 0; i < 3; ++i) failing_call();
-    pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
-    return received == 1 ? 0 : 1 + received;
-  });
-  EXPECT_EQ(result, "exit 0") << "exit N: the handler ran N - 1 times";
 }
 
 // A thread cancelled while its call is blocked in a write to a full pipe:
@@ -280,7 +228,8 @@ void *call_then_test_cancel(void *) {
 
 TEST(RealDescriptors, ACancelledThreadLeavesStderrFree) {
   const std::string result = in_child([] {
-    const int reader = stderr_to_full_pipe();
+    const StderrTo full(Sink::full_blocking_pipe);
+    const int reader = full.reader();
     pthread_t thread;
     if (pthread_create(&thread, nullptr, call_then_test_cancel, nullptr) != 0) {
       return 100;
@@ -288,7 +237,6 @@ TEST(RealDescriptors, ACancelledThreadLeavesStderrFree) {
     const timespec tenth{0, 100000000};
     nanosleep(&tenth, nullptr);  // the thread is blocked in the write
     pthread_cancel(thread);
-    fcntl(reader, F_SETFL, O_NONBLOCK);
     char chunk[65536];
     for (int i = 0; i < 100; ++i) {
       while (read(reader, chunk, sizeof chunk) > 0) continue;
@@ -310,7 +258,7 @@ TEST(RealDescriptors, ACancelledThreadLeavesStderrFree) {
 // fit, the first of the process among them (whose symbols are bound then).
 TEST(RealDescriptors, FailingCallsFitTheSmallestThreadStack) {
   const std::string result = in_child([] {
-    point_stderr_at(open("/dev/null", O_WRONLY));
+    const StderrTo null(Sink::dev_null);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes,

@@ -16,6 +16,7 @@
 #include "cases.h"
 #include "netmask.h"
 #include "reference.h"
+#include "stderr_kinds.h"
 
 namespace netmask_test {
 namespace {
@@ -104,36 +105,16 @@ TEST(WindowsStderr, WritesTheLineInTheStreamsModeAfterWhatItHolds) {
   }
 }
 
+// errno and GetLastError() as the caller left them, and the error
+// indicator too where the line went straight to the descriptor.
 TEST(WindowsStderr, LeavesErrnoLastErrorAndTheErrorIndicatorAsTheyWere) {
-  struct Kind {
-    const char *name;
-    int (*open)();
-  };
-  const Kind kinds[] = {
-      {"a file",
-       [] {
-         return _open(temporary_path().c_str(),
-                      _O_WRONLY | _O_TRUNC | _O_TEMPORARY);
-       }},
-      {"closed", [] { return -1; }},
-      {"a pipe whose reader has gone",
-       [] {
-         int ends[2] = {-1, -1};
-         if (_pipe(ends, 4096, _O_BINARY) != 0) return -2;
-         _close(ends[0]);
-         return ends[1];
-       }},
-  };
   const std::string long_text(10000, '?');
-  for (const Kind &kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    const int descriptor = kind.open();
-    ASSERT_NE(descriptor, -2);
+  for (const Sink sink : {Sink::file, Sink::closed, Sink::broken_pipe}) {
+    SCOPED_TRACE(name_of(sink));
     std::vector<std::string> differences;
     {
-      const RedirectedStderr redirected(descriptor);
+      const StderrTo redirected(sink);
       const auto check = [&](const char *mask, const char *address) {
-        // A failed write sets the indicator, which the caller never sees.
         for (const bool caller_set : {false, true}) {
           errno = caller_set ? EDOM : 0;
           SetLastError(caller_set ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
@@ -155,6 +136,39 @@ TEST(WindowsStderr, LeavesErrnoLastErrorAndTheErrorIndicatorAsTheyWere) {
     EXPECT_TRUE(differences.empty())
         << differences.size() << " calls changed errno, GetLastError() or "
         << "stderr's error indicator, the first " << differences.front();
+  }
+}
+
+// The host's own buffered bytes, a pipe whose reader has gone: the line
+// goes through the stream after them, as fprintf's would, and the error
+// indicator is what fprintf leaves; with no bytes of the host's, the
+// indicator stays as it was.
+TEST(WindowsStderr, BesideFprintfOnAPipeWhoseReaderHasGone) {
+  const std::string address(600, '?');
+  const std::string line =
+      reference_allow_netmask("10/8", address.c_str()).line;
+  for (const bool host_bytes : {false, true}) {
+    SCOPED_TRACE(host_bytes ? "with the host's bytes in a 512-byte buffer"
+                            : "unbuffered");
+    int indicator[2] = {-1, -1};
+    for (const bool library : {true, false}) {
+      const StderrTo broken(Sink::broken_pipe);
+      static char buffer[512];
+      if (host_bytes) {
+        std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+        std::fputs("the host's own bytes: ", stderr);
+      }
+      if (library) {
+        allow_netmask("10/8", address.c_str());
+      } else {
+        std::fputs(line.c_str(), stderr);
+      }
+      indicator[library ? 0 : 1] = std::ferror(stderr) != 0 ? 1 : 0;
+      std::fflush(stderr);
+      std::setvbuf(stderr, nullptr, _IONBF, 0);
+    }
+    EXPECT_EQ(indicator[1], 1) << "fprintf's write to a broken pipe fails";
+    EXPECT_EQ(indicator[0], host_bytes ? indicator[1] : 0);
   }
 }
 
