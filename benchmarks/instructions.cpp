@@ -1,6 +1,7 @@
-// netmask_instructions MODE ROUNDS: runs the workload ROUNDS times through
-// MODE (library or floor);
-// netmask_instructions form NAME ROUNDS: one form of the workload's table;
+// netmask_instructions library|floor WORKLOAD ROUNDS: runs a workload's
+// pairs ROUNDS times through the library or the floor;
+// netmask_instructions workloads: the workloads' names and pair counts;
+// netmask_instructions form NAME ROUNDS: one form of the table;
 // netmask_instructions forms: the table's names, each with the canonical
 // form it is compared with, or "-";
 // netmask_instructions quote plain|escaped ROUNDS: a failing call that quotes
@@ -18,6 +19,7 @@
 namespace {
 
 using netmask_benchmark::Rule;
+using netmask_benchmark::Workload;
 
 constexpr std::size_t quoted_size = 1 << 16;
 
@@ -33,12 +35,19 @@ long repeat(long rounds, const char *mask, const char *address) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: netmask_instructions library|floor "
-               "ROUNDS\n"
+               "usage: netmask_instructions library|floor WORKLOAD ROUNDS\n"
+               "       netmask_instructions workloads\n"
                "       netmask_instructions form NAME ROUNDS\n"
                "       netmask_instructions forms\n"
                "       netmask_instructions quote plain|escaped ROUNDS\n");
   return 2;
+}
+
+const Workload *find_workload(const char *name) {
+  for (const Workload &workload : netmask_benchmark::workloads) {
+    if (std::strcmp(workload.name, name) == 0) return &workload;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -51,12 +60,18 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
-  if (argc < 3) return usage();
-  const long rounds = std::strtol(argv[argc - 1], nullptr, 10);
+  if (argc == 2 && std::strcmp(argv[1], "workloads") == 0) {
+    for (const Workload &workload : netmask_benchmark::workloads) {
+      std::printf("%s %d\n", workload.name, workload.pairs());
+    }
+    return 0;
+  }
+  if (argc != 4) return usage();
+  const long rounds = std::strtol(argv[3], nullptr, 10);
   const std::string mode = argv[1];
   if (std::freopen("/dev/null", "w", stderr) == nullptr) return 2;
 
-  if (mode == "form" && argc == 4) {
+  if (mode == "form") {
     for (const auto &form : netmask_benchmark::forms) {
       if (std::strcmp(form.name, argv[2]) == 0) {
         std::printf("%ld allowed\n", repeat(rounds, form.mask, form.address));
@@ -65,7 +80,7 @@ int main(int argc, char **argv) {
     }
     return usage();
   }
-  if (mode == "quote" && argc == 4) {
+  if (mode == "quote") {
     const char byte = std::strcmp(argv[2], "escaped") == 0 ? '\n' : '?';
     const std::string address(quoted_size, byte);
     std::printf("%ld allowed\n", repeat(rounds, "10/8", address.c_str()));
@@ -75,12 +90,12 @@ int main(int argc, char **argv) {
   int (*match)(const Rule &, const char *) = nullptr;
   if (mode == "library") match = library;
   if (mode == "floor") match = netmask_benchmark::floor_allow;
-  if (match == nullptr || argc != 3) return usage();
+  const Workload *workload = find_workload(argv[2]);
+  if (match == nullptr || workload == nullptr) return usage();
   long allowed = 0;
   for (long i = 0; i < rounds; ++i) {
-    allowed += netmask_benchmark::run_workload(match);
+    allowed += netmask_benchmark::run_workload(*workload, match);
   }
-  std::printf("%ld pairs, %ld allowed\n",
-              rounds * netmask_benchmark::pair_count, allowed);
+  std::printf("%ld pairs, %ld allowed\n", rounds * workload->pairs(), allowed);
   return 0;
 }

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Instructions per pair of the workload under callgrind, for the library and
-# the floor; then for each form of the workload's table, with a form that is
-# no canonical quad against its canonical counterpart, and per byte that a
-# failing call quotes. Each
-# figure is the difference between a run of ROUNDS and a run of none.
-#   benchmarks/instructions.sh BUILD_DIR [ROUNDS]
+# Counts the instructions of allow_netmask under callgrind and holds them to
+# the ceilings of benchmarks/ceilings, for one compiler's build:
+#   benchmarks/instructions.sh BUILD_DIR COMPILER RESULTS [ROUNDS]
+# COMPILER names the ceilings' column (gcc or clang). RESULTS gets one line
+# a figure, "NAME VALUE CANONICAL", which benchmarks/tables.sh turns into the
+# tables of benchmarks/README.md. Each figure is the difference between a
+# run of ROUNDS and a run of none, so that start-up is left out. Exits 1 when
+# a figure is over its ceiling, or a form costs more than form_ratio times
+# the canonical form of its lengths.
 set -euo pipefail
+here=$(dirname "$0")
 program=$1/benchmarks/netmask_instructions
-rounds=${2:-2000}
-pairs=$("$program" floor "$rounds" | cut -d ' ' -f 1)
+compiler=$2
+results=$3
+rounds=${4:-20}
 quoted_size=65536
 
 collected() {
@@ -20,39 +25,69 @@ collected() {
   rm -f "$log"
 }
 
-# The instructions of ROUNDS runs of the command's work, over COUNT.
+# Instructions of ROUNDS_ runs of the command's work, over COUNT, to two
+# places.
 per() {
   local count=$1 rounds_=$2
   shift 2
-  echo $(( ($(collected "$@" "$rounds_") - $(collected "$@" 0)) / count ))
+  local with without
+  with=$(collected "$@" "$rounds_")
+  without=$(collected "$@" 0)
+  awk -v a="$with" -v b="$without" -v n="$count" \
+    'BEGIN { printf "%.2f", (a - b) / n }'
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ceiling() {
+  local column
+  column=$([ "$compiler" = clang ] && echo 3 || echo 2)
+  awk -v name="$1" -v c="$column" '$1 == name { print $c }' "$here/ceilings"
+}
 
-floor=
-for mode in floor library; do
-  per_pair=$(per "$pairs" "$rounds" "$mode")
-  [ -z "$floor" ] && floor=$per_pair
-  printf '%-16s %6d instructions per pair, %s of the floor\n' "$mode" \
-    "$per_pair" "$(ratio "$per_pair" "$floor")"
-done
+: >"$results"
+over=0
+check() {
+  local name=$1 value=$2 canonical=${3:--} limit
+  printf '%s %s %s\n' "$name" "$value" "$canonical" >>"$results"
+  limit=$(ceiling "$name")
+  if [ -z "$limit" ]; then
+    echo "$name: $value, with no ceiling in benchmarks/ceilings" >&2
+    over=1
+  elif awk -v v="$value" -v l="$limit" 'BEGIN { exit !(v > l) }'; then
+    printf '%-24s %8s  over its ceiling of %s\n' "$name" "$value" "$limit"
+    over=1
+  else
+    printf '%-24s %8s  (ceiling %s)\n' "$name" "$value" "$limit"
+  fi
+}
 
-form_rounds=$(( rounds * 16 ))
+while read -r workload pairs; do
+  floor=$(per "$((pairs * rounds))" "$rounds" floor "$workload")
+  library=$(per "$((pairs * rounds))" "$rounds" library "$workload")
+  printf '%s %s -\n' "floor/$workload" "$floor" >>"$results"
+  check "workload/$workload" \
+    "$(awk -v a="$library" -v b="$floor" 'BEGIN { printf "%.3f", a / b }')"
+  printf '%s %s -\n' "instructions/$workload" "$library" >>"$results"
+done < <("$program" workloads)
+
+form_rounds=$((rounds * 16))
+form_ratio=$(ceiling form_ratio)
 declare -A per_call
 while read -r form canonical; do
-  per_call[$form]=$(per "$form_rounds" "$form_rounds" form "$form")
-  if [ "$canonical" = - ]; then
-    printf '%-16s %6d instructions per call\n' "$form" "${per_call[$form]}"
-  else
-    printf '%-16s %6d instructions per call, %s of %s\n' "$form" \
-      "${per_call[$form]}" "$(ratio "${per_call[$form]}" "${per_call[$canonical]}")" \
-      "$canonical"
+  per_call[$form]=$(per "$form_rounds" "$form_rounds" form "$form" | cut -d . -f 1)
+  check "$form" "${per_call[$form]}" "$canonical"
+  if [ "$canonical" != - ]; then
+    ratio=$(awk -v a="${per_call[$form]}" -v b="${per_call[$canonical]}" \
+      'BEGIN { printf "%.2f", a / b }')
+    if awk -v r="$ratio" -v l="$form_ratio" 'BEGIN { exit !(r > l) }'; then
+      printf '%-24s %8s  of %s, over %s\n' "" "$ratio" "$canonical" "$form_ratio"
+      over=1
+    fi
   fi
 done < <("$program" forms)
 
-quote_rounds=$(( rounds < 20 ? rounds : 20 ))
+quote_rounds=$((rounds < 20 ? rounds : 20))
 for kind in plain escaped; do
-  per_byte=$(per "$(( quote_rounds * quoted_size / 100 ))" "$quote_rounds" quote "$kind")
-  printf 'quote, %-9s %6s instructions per byte\n' "$kind" \
-    "$(awk -v n="$per_byte" 'BEGIN { printf "%.2f", n / 100 }')"
+  check "quote/$kind" "$(per "$((quote_rounds * quoted_size))" \
+    "$quote_rounds" quote "$kind")"
 done
+exit "$over"

@@ -23,23 +23,34 @@ void report_per_pair(benchmark::State &state, int pairs_per_iteration) {
                              benchmark::Counter::kInvert);
 }
 
-template <typename Match>
-void workload(benchmark::State &state, Match match) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_workload(match));
-  report_per_pair(state, pair_count);
-}
-
-void BM_Workload_AllowNetmask(benchmark::State &state) {
-  workload(state, [](const Rule &rule, const char *address) {
-    return allow_netmask(rule.mask, address);
-  });
-}
-BENCHMARK(BM_Workload_AllowNetmask);
-
-void BM_Workload_Floor(benchmark::State &state) {
-  workload(state, floor_allow);
-}
-BENCHMARK(BM_Workload_Floor);
+// Each workload through the library and through the floor, registered from
+// the table, so that the names match instructions.sh's.
+const bool workloads_registered = [] {
+  for (const Workload &load : workloads) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Workload/") + load.name + "/allow_netmask").c_str(),
+        [](benchmark::State &state, const Workload *w) {
+          for (auto _ : state) {
+            benchmark::DoNotOptimize(
+                run_workload(*w, [](const Rule &rule, const char *address) {
+                  return allow_netmask(rule.mask, address);
+                }));
+          }
+          report_per_pair(state, w->pairs());
+        },
+        &load);
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Workload/") + load.name + "/floor").c_str(),
+        [](benchmark::State &state, const Workload *w) {
+          for (auto _ : state) {
+            benchmark::DoNotOptimize(run_workload(*w, floor_allow));
+          }
+          report_per_pair(state, w->pairs());
+        },
+        &load);
+  }
+  return true;
+}();
 
 // One call of each form a host writes, and of each failure.
 void BM_Form(benchmark::State &state, const char *mask, const char *address) {

@@ -18,7 +18,20 @@ struct Rule {
   int length;
 };
 
-inline constexpr Rule rules[] = {
+// A mix of rules against a mix of addresses, every pair once.
+struct Workload {
+  const char *name;
+  const Rule *rules;
+  int rule_count;
+  const char *const *addresses;
+  int address_count;
+
+  int pairs() const { return rule_count * address_count; }
+};
+
+// The project's own: the forms of the rules table, short and full, with the
+// keywords, against addresses inside and outside them.
+inline constexpr Rule host_rules[] = {
     {"any", "0.0.0.0", 0},
     {"none", "0.0.0.0", 32},
     {"10/8", "10.0.0.0", 8},
@@ -37,15 +50,55 @@ inline constexpr Rule rules[] = {
     {"0/0", "0.0.0.0", 0},
 };
 
-inline constexpr const char *addresses[] = {
+inline constexpr const char *host_addresses[] = {
     "10.1.2.3",    "192.168.4.7",   "172.16.5.200", "127.0.0.1",
     "203.0.113.7", "8.8.8.8",       "100.64.1.1",   "169.254.10.20",
     "224.0.0.251", "198.51.100.42", "172.20.1.1",   "11.0.0.1",
     "192.169.0.1", "1.1.1.1",       "0.0.0.0",      "255.255.255.255",
 };
 
-inline constexpr int pair_count = static_cast<int>(
-    sizeof rules / sizeof rules[0] * (sizeof addresses / sizeof addresses[0]));
+// A second mix, as the allow lists of web servers and proxies write them:
+// full quads with the lengths of real networks, single hosts, no keywords,
+// against peers' addresses as the kernel gives them, mostly of three-digit
+// parts. The reader is measured on both, so that a gain on one form alone
+// shows as none on the other.
+inline constexpr Rule server_rules[] = {
+    {"127.0.0.1", "127.0.0.1", 32},
+    {"10.0.0.0/8", "10.0.0.0", 8},
+    {"172.16.0.0/12", "172.16.0.0", 12},
+    {"192.168.0.0/16", "192.168.0.0", 16},
+    {"192.168.100.0/24", "192.168.100.0", 24},
+    {"203.0.113.0/24", "203.0.113.0", 24},
+    {"198.51.100.17", "198.51.100.17", 32},
+    {"100.64.0.0/10", "100.64.0.0", 10},
+    {"10.20.30.0/24", "10.20.30.0", 24},
+    {"52.95.110.1", "52.95.110.1", 32},
+    {"34.120.0.0/14", "34.120.0.0", 14},
+    {"185.199.108.0/22", "185.199.108.0", 22},
+    {"140.82.112.0/20", "140.82.112.0", 20},
+    {"8.8.4.4", "8.8.4.4", 32},
+    {"45.33.32.156", "45.33.32.156", 32},
+    {"13.107.42.0/24", "13.107.42.0", 24},
+};
+
+inline constexpr const char *server_addresses[] = {
+    "192.168.1.23",    "10.20.30.41",     "203.0.113.250", "172.31.255.1",
+    "8.8.4.4",         "100.127.255.254", "52.95.110.1",   "34.121.7.9",
+    "185.199.110.153", "127.0.0.1",       "198.51.100.17", "93.184.216.34",
+    "140.82.112.3",    "13.107.42.14",    "192.0.2.1",     "45.33.32.156",
+};
+
+template <typename T, int N>
+constexpr int count_of(const T (&)[N]) {
+  return N;
+}
+
+inline constexpr Workload workloads[] = {
+    {"hosts", host_rules, count_of(host_rules), host_addresses,
+     count_of(host_addresses)},
+    {"servers", server_rules, count_of(server_rules), server_addresses,
+     count_of(server_addresses)},
+};
 
 // The floor for one pair: length 0 answers at once, as the library does.
 inline int floor_allow(const Rule &rule, const char *address) {
@@ -90,18 +143,25 @@ inline constexpr Form forms[] = {
     {"blank_address", "10/8", "10.1.2.3 x", "address_10"},
     {"address_11", "10/8", "10.100.20.1", nullptr},
     {"hex_address", "10/8", "0xa.0xa.0.1", "address_11"},
+    {"octal_address", "10/8", "10.100.20.01", "address_11"},
     {"short_quad", "192.168/16", "192.1.0.1", nullptr},
     {"short_address", "192.168/16", "192.168.1", "short_quad"},
+    {"address_8", "10/8", "10.1.2.3", nullptr},
+    {"wide_last_part", "10/8", "10.1.515", "address_8"},
+    {"lone_10_digits", "10/8", "3232235777", "address_10"},
     {"bad_mask", "bad/8", "192.168.4.7", nullptr},
     {"bad_address", "10/8", "nonsense", nullptr},
 };
 
-// Runs every pair once through MATCH and returns how many were allowed.
+// Runs every pair of WORKLOAD once through MATCH and returns how many were
+// allowed.
 template <typename Match>
-int run_workload(Match match) {
+int run_workload(const Workload &workload, Match match) {
   int allowed = 0;
-  for (const Rule &rule : rules) {
-    for (const char *address : addresses) allowed += match(rule, address);
+  for (int r = 0; r < workload.rule_count; ++r) {
+    for (int a = 0; a < workload.address_count; ++a) {
+      allowed += match(workload.rules[r], workload.addresses[a]);
+    }
   }
   return allowed;
 }

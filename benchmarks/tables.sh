@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The tables of benchmarks/README.md, from the results that
+# benchmarks/instructions.sh wrote for each compiler:
+#   benchmarks/tables.sh GCC_RESULTS CLANG_RESULTS            prints them
+#   benchmarks/tables.sh --update GCC_RESULTS CLANG_RESULTS   writes them into
+#                                                             benchmarks/README.md
+set -euo pipefail
+update=no
+if [ "${1:-}" = --update ]; then
+  update=yes
+  shift
+fi
+gcc_results=$1
+clang_results=$2
+
+value() { awk -v name="$1" '$1 == name { print $2 }' "$2"; }
+
+tables() {
+  echo "| workload | gcc 12: instructions per pair | of the floor | clang 14: instructions per pair | of the floor |"
+  echo "|---|---|---|---|---|"
+  local workload
+  for workload in $(awk '$1 ~ /^workload\// { sub("workload/", "", $1); print $1 }' "$gcc_results"); do
+    printf '| %s | %s (floor %s) | %s | %s (floor %s) | %s |\n' "$workload" \
+      "$(value "instructions/$workload" "$gcc_results")" \
+      "$(value "floor/$workload" "$gcc_results" | cut -d . -f 1)" \
+      "$(value "workload/$workload" "$gcc_results")" \
+      "$(value "instructions/$workload" "$clang_results")" \
+      "$(value "floor/$workload" "$clang_results" | cut -d . -f 1)" \
+      "$(value "workload/$workload" "$clang_results")"
+  done
+  echo
+  echo "| form | gcc 12 | clang 14 |"
+  echo "|---|---|---|"
+  awk 'NR == FNR { clang[$1] = $2; next }
+       $1 ~ /\// { next }
+       { gcc[$1] = $2; canonical[$1] = $3; order[++n] = $1 }
+       END {
+         for (i = 1; i <= n; ++i) {
+           name = order[i]
+           if (canonical[name] == "-") {
+             printf "| %s | %s | %s |\n", name, gcc[name], clang[name]
+           } else {
+             c = canonical[name]
+             printf "| %s (to %s) | %s (%.2f) | %s (%.2f) |\n", name, c,
+                    gcc[name], gcc[name] / gcc[c], clang[name],
+                    clang[name] / clang[c]
+           }
+         }
+       }' "$clang_results" "$gcc_results"
+  echo
+  printf 'Quoting a byte that stands for itself: %s instructions with gcc, %s with clang; a byte written as `\\xNN`: %s and %s.\n' \
+    "$(value quote/plain "$gcc_results")" "$(value quote/plain "$clang_results")" \
+    "$(value quote/escaped "$gcc_results")" "$(value quote/escaped "$clang_results")"
+}
+
+if [ "$update" = no ]; then
+  tables
+  exit 0
+fi
+readme=$(dirname "$0")/README.md
+begin='<!-- tables.sh writes from here -->'
+end='<!-- to here -->'
+generated=$(mktemp)
+tables >"$generated"
+awk -v begin="$begin" -v end="$end" -v file="$generated" '
+  $0 == begin { print; while ((getline line < file) > 0) print line; skip = 1; next }
+  $0 == end { skip = 0 }
+  !skip { print }' "$readme" >"$readme.new"
+mv "$readme.new" "$readme"
+rm -f "$generated"
