@@ -1,17 +1,21 @@
 // Fuzz target for netmask-check: an input is a rule file. Whatever it holds,
-// the check must finish with a status of 0, 1 or 2, write a report whose lines
-// hold no control byte, and report for each rule a range that allow_netmask
-// agrees with at its bounds and just outside them; its summary and its diffs
-// against itself and against no list must hold too.
+// every finding's message must be printable ASCII, each rule's range must
+// agree with allow_netmask at its bounds and just outside them, the text of
+// each rule must come back as written, and the summary and the diffs against
+// itself and against no list must hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "check.h"
+#include "analysis.h"
+#include "explain.h"
+#include "lists.h"
 #include "netmask.h"
 #include "stderr_capture.h"
+#include "text.h"
 
 namespace {
 
@@ -20,37 +24,32 @@ namespace {
   std::abort();
 }
 
-bool is_clean_report(const std::string &report) {
-  if (!report.empty() && report.back() != '\n') return false;
-  for (const char c : report) {
+bool is_clean(const std::string &text) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\n' && (byte < 0x20 || byte > 0x7e)) return false;
+    if (byte < 0x20 || byte > 0x7e) return false;
   }
   return true;
 }
 
-// Lines of the failing rules go nowhere (see LLVMFuzzerTestOneInput): only
-// the answers count here.
 int quiet_allow(const std::string &rule, std::uint32_t address) {
-  return allow_netmask(rule.c_str(), netmask_check::dotted(address).c_str());
+  return allow_netmask(std::string(netmask_check::as_read(rule)).c_str(),
+                       netmask_check::dotted(address).c_str());
 }
 
-void check_bounds(const netmask_check::Rule &rule) {
-  const netmask_check::Explanation explained =
-      netmask_check::explain(rule.text);
-  if (explained.kind != netmask_check::Explanation::allows_range) {
-    if (quiet_allow(rule.text, 0) != 0)
-      fail("fails closed, yet allows", rule.text);
+void check_bounds(const std::string &rule) {
+  const netmask_check::Explanation explained = netmask_check::explain(rule);
+  if (!explained.allows) {
+    if (quiet_allow(rule, 0) != 0) fail("fails closed, yet allows", rule);
     return;
   }
-  if (quiet_allow(rule.text, explained.first) != 1 ||
-      quiet_allow(rule.text, explained.last) != 1) {
-    fail("a bound of the range is not allowed", rule.text);
+  if (quiet_allow(rule, explained.first) != 1 ||
+      quiet_allow(rule, explained.last) != 1) {
+    fail("a bound of the range is not allowed", rule);
   }
-  if ((explained.first > 0 && quiet_allow(rule.text, explained.first - 1)) ||
-      (explained.last < 0xffffffff &&
-       quiet_allow(rule.text, explained.last + 1))) {
-    fail("an address outside the range is allowed", rule.text);
+  if ((explained.first > 0 && quiet_allow(rule, explained.first - 1)) ||
+      (explained.last < 0xffffffff && quiet_allow(rule, explained.last + 1))) {
+    fail("an address outside the range is allowed", rule);
   }
 }
 
@@ -59,36 +58,58 @@ void check_bounds(const netmask_check::Rule &rule) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   const std::string file(reinterpret_cast<const char *>(data), size);
-  const auto rules = netmask_check::rules_of("fuzz", file);
-  std::string report;
-  const int status =
-      netmask_check::check("fuzz", rules, {"10.1.2.3", "x\n"}, &report);
-  if (status < 0 || status > 2)
-    fail("status out of range", std::to_string(status));
-  if (!is_clean_report(report)) fail("report is not clean lines", report);
+  const std::vector<netmask_check::Source> sources = {{"fuzz"}};
+  netmask_check::RuleList list;
+  list.sources.push_back(0);
+  netmask_check::add_file_text(&list, 0, file);
+  netmask_check::find(list, sources,
+                      [](const netmask_check::Finding &finding, std::uint32_t) {
+                        if (!is_clean(finding.message)) {
+                          fail("a finding is not printable", finding.message);
+                        }
+                      });
   const netmask_test::QuietStderr quiet;
-  for (const auto &rule : rules) check_bounds(rule);
+  // Each rule's line, which the list gives back as written.
+  std::size_t rule = 0;
+  for (std::size_t start = 0; start < file.size();) {
+    std::size_t end = file.find('\n', start);
+    if (end == std::string::npos) end = file.size();
+    const std::string line = file.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    if (rule >= list.size()) fail("a rule went missing", line);
+    if (!list.records[rule].has(netmask_check::Record::too_long)) {
+      if (list.text(rule) != line) fail("a rule's text changed", line);
+      check_bounds(line);
+    }
+    ++rule;
+  }
+  if (rule != list.size()) fail("a rule came from nowhere", file);
 
-  // The summary and the diff: a list differs from no list by what it
-  // allows, and from itself by nothing; every line stays clean.
-  const netmask_check::Output out = [&](const std::string &text) {
-    if (!is_clean_report(text)) fail("summary or diff is not clean", text);
-  };
-  netmask_check::summarize("fuzz", rules, out);
-  std::string json;
-  netmask_check::check(
-      "fuzz", rules, {"10.1.2.3", "x\n"},
-      [&](const std::string &text) { json += text; },
-      netmask_check::Format::json);
-  netmask_check::summarize("fuzz", rules, out, netmask_check::Format::json);
-  if (!is_clean_report(json)) fail("the JSON report is not clean lines", json);
-  if (netmask_check::diff("fuzz", rules, "same", rules, out) != 0) {
+  // A list differs from itself by nothing, and from no list by what it
+  // allows.
+  const auto allowed = netmask_check::allowed_by(list);
+  if (!netmask_check::difference(allowed.ranges, allowed.ranges).empty()) {
     fail("a list differs from itself", file);
   }
-  const bool allows_any = !netmask_check::allowed_blocks(rules).empty();
-  if (netmask_check::diff("none", {}, "fuzz", rules, out) !=
-      (allows_any ? 1 : 0)) {
-    fail("a diff from no list is not what the list allows", file);
+  const auto blocks = netmask_check::blocks_of(allowed.ranges);
+  std::uint64_t in_ranges = 0;
+  for (const auto &range : allowed.ranges) {
+    in_ranges += std::uint64_t{range.last} - range.first + 1;
+  }
+  if (netmask_check::count_blocks(allowed.ranges).addresses != in_ranges) {
+    fail("the blocks do not hold what the ranges do", file);
+  }
+  netmask_check::LettingIn letting_in(list);
+  const netmask_check::AddressIndex index(list);
+  for (const auto &block : blocks) {
+    if (letting_in.of(block).count == 0) {
+      fail("no rule lets an allowed block in", file);
+    }
+    if (index.first_allowing(block.network) == netmask_check::no_rule) {
+      fail("an allowed block has no rule", file);
+    }
   }
   return 0;
 }

@@ -183,15 +183,18 @@ struct PartsLayout {
   const char *begins[4];
   const char *ends[4];
   Base bases[4];
+  uint32_t values[4];
 };
 
 static constexpr void note_part(PartsLayout *layout, int dots,
-                                const char *begin, const char *end, Base base) {
+                                const char *begin, const char *end, Base base,
+                                uint32_t value) {
   if (layout == nullptr) return;
   layout->count = dots + 1;
   layout->begins[dots] = begin;
   layout->ends[dots] = end;
   layout->bases[dots] = base;
+  layout->values[dots] = value;
 }
 
 // Where the general reading takes over from the fast path: at the part
@@ -249,11 +252,11 @@ static constexpr bool read_byte_parts(const char *text, DottedParts *parts,
     if (next != dot) {
       const unsigned stop = stop_at(*text);
       if (stop == no_stop) return false;
-      note_part(layout, dots, begin, text, Base::decimal);
+      note_part(layout, dots, begin, text, Base::decimal, part);
       *parts = parts_up_to(text, leading, part, dots, stop);
       return true;
     }
-    note_part(layout, dots, begin, text, Base::decimal);
+    note_part(layout, dots, begin, text, Base::decimal, part);
     // A fifth part: refused by any reading.
     if (dots == 3) {
       *parts = refused_parts;
@@ -277,7 +280,7 @@ static constexpr DottedParts read_any_parts(const Resume &resume,
     const char *end = read_part(text, &value, &base);
     // No digit where a part must start, or a part beyond 32 bits.
     if (end == nullptr) return refused_parts;
-    note_part(layout, dots, text, end, base);
+    note_part(layout, dots, text, end, base, value);
     if (*end != '.') {
       return parts_up_to(end, leading, value, dots, stop_at(*end));
     }

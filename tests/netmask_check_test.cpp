@@ -1,297 +1,55 @@
-// netmask-check on rule files in memory: the exact report and exit status for
-// each trap and each kind of rule, and, over random rules and addresses, a
-// range that holds an address exactly when allow_netmask allows it.
-#include "check.h"
-
+// netmask-check's analysis against allow_netmask itself, over random rules,
+// lists and addresses: a rule's range holds an address exactly when the
+// library allows it, removing every rule that a finding calls redundant
+// changes no answer, a summary's and a diff's blocks hold exactly the
+// addresses they name, and each address's answer is the library's. The
+// exact reports are the golden runs of tests/cli.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "analysis.h"
+#include "explain.h"
+#include "input.h"
+#include "lists.h"
 #include "netmask.h"
+#include "options.h"
 #include "random_texts.h"
 #include "reference.h"
 #include "stderr_capture.h"
+#include "text.h"
 
 namespace netmask_test {
 namespace {
 
-std::string report_of(const std::string &file_text, int *status,
-                      const std::vector<std::string> &addresses = {}) {
-  std::string report;
-  *status = netmask_check::check(
-      "rules", netmask_check::rules_of("rules", file_text), addresses, &report);
-  return report;
+using netmask_check::AddressIndex;
+using netmask_check::Block;
+using netmask_check::Kind;
+using netmask_check::no_rule;
+using netmask_check::RuleList;
+
+const std::vector<netmask_check::Source> sources = {{"rules"}, {"other"}};
+
+RuleList list_of(const std::string &text) {
+  RuleList list;
+  list.sources.push_back(0);
+  netmask_check::add_file_text(&list, 0, text);
+  return list;
 }
 
-const std::string ten_slash_8 =
-    "`10/8' allows 10.0.0.0/8: 10.0.0.0 to 10.255.255.255 (16777216 "
-    "addresses)\n";
-
-TEST(NetmaskCheck, ReportsEachKindOfRuleAndEachTrap) {
-  const struct {
-    const char *why;
-    std::string file;
-    std::string report;
-    int status;
-  } files[] = {
-      {"a clean rule", "10/8\n", "rules:1: " + ten_slash_8, 0},
-      {"blank lines and comments are skipped, lines still counted",
-       "# office\n\n   # lab\n\t\n10/8", "rules:5: " + ten_slash_8, 0},
-      {"a single host", "10.0.0.1\n",
-       "rules:1: `10.0.0.1' allows 10.0.0.1/32: 10.0.0.1 to 10.0.0.1 (1 "
-       "address)\n",
-       0},
-      {"keywords", "none\n",
-       "rules:1: `none' allows 0.0.0.0/32: 0.0.0.0 to 0.0.0.0 (1 address)\n",
-       0},
-      {"any covers every other rule, earlier or later", "none\nany\n",
-       "rules:1: `none' allows 0.0.0.0/32: 0.0.0.0 to 0.0.0.0 (1 address)\n"
-       "rules:1: warning: covered by rules:2: `any': this rule never changes "
-       "an answer\n"
-       "rules:2: `any' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
-       "(4294967296 addresses)\n",
-       1},
-      {"an octal part", "010/8\n",
-       "rules:1: `010/8' allows 8.0.0.0/8: 8.0.0.0 to 8.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:1: warning: part `010' is octal: it reads as 8\n",
-       1},
-      {"a hexadecimal part", "0x0a.1/16\n",
-       "rules:1: `0x0a.1/16' allows 10.1.0.0/16: 10.1.0.0 to 10.1.255.255 "
-       "(65536 addresses)\n"
-       "rules:1: warning: part `0x0a' is hexadecimal: it reads as 10\n",
-       1},
-      {"white space ends the reading", "10 /8\n",
-       "rules:1: `10 /8' allows 0.0.0.10/8: 0.0.0.0 to 0.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:1: warning: white space ends the reading of the network: only "
-       "`10' is read, as 0.0.0.10\n"
-       "rules:1: warning: host bits are set: 0.0.0.10/8 is 0.0.0.0/8\n",
-       1},
-      {"length 0 under a network that is not 0", "bad/0\n",
-       "rules:1: `bad/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
-       "(4294967296 addresses)\n"
-       "rules:1: warning: length 0 allows every address: the network `bad' "
-       "is never read\n",
-       1},
-      {"length 0 under the network 0 is plain", "0.0.0.0/0\n",
-       "rules:1: `0.0.0.0/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
-       "(4294967296 addresses)\n",
-       0},
-      {"host bits set", "10.1.2.3/8\n",
-       "rules:1: `10.1.2.3/8' allows 10.1.2.3/8: 10.0.0.0 to 10.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:1: warning: host bits are set: 10.1.2.3/8 is 10.0.0.0/8\n",
-       1},
-      {"text after the length", "10/8junk\n10/8/24\n",
-       "rules:1: `10/8junk' allows 10.0.0.0/8: 10.0.0.0 to 10.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:1: warning: text after the length is ignored: `junk'\n"
-       "rules:2: `10/8/24' allows 10.0.0.0/8: 10.0.0.0 to 10.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:2: warning: text after the length is ignored: `/24'\n"
-       "rules:2: warning: covered by rules:1: `10/8junk': this rule never "
-       "changes an answer\n",
-       1},
-      {"a sign, leading zeros or white space in the length", "10/+08\n",
-       "rules:1: `10/+08' allows 10.0.0.0/8: 10.0.0.0 to 10.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:1: warning: the length `+08' has white space, a sign or leading "
-       "zeros: it reads as 8\n",
-       1},
-      {"a keyword in another case fails closed", "ANY\n",
-       "rules:1: error: `ANY' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask `ANY.0.0.0' as an IPv4 "
-       "address\n"
-       "rules:1: warning: `ANY' is not the keyword `any': keywords are whole "
-       "texts in lower case\n",
-       2},
-      {"so does one with white space", " none\n",
-       "rules:1: error: ` none' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask ` none.0.0.0' as an IPv4 "
-       "address\n"
-       "rules:1: warning: ` none' is not the keyword `none': keywords are "
-       "whole texts, with no white space around them\n"
-       "rules:1: warning: the rule starts with white space, which the "
-       "library does not skip\n",
-       2},
-      {"or both", "Any \n",
-       "rules:1: error: `Any ' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask `Any .0.0.0' as an IPv4 "
-       "address\n"
-       "rules:1: warning: `Any ' is not the keyword `any': keywords are "
-       "whole texts, in lower case and with no white space around them\n",
-       2},
-      {"a leading blank before a network", " 10/8\n",
-       "rules:1: error: ` 10/8' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask ` 10.0.0.0' as an IPv4 "
-       "address\n"
-       "rules:1: warning: the rule starts with white space, which the "
-       "library does not skip\n",
-       2},
-      {"a covered rule never changes an answer", "10/8\n10.1/16\n",
-       "rules:1: " + ten_slash_8 +
-           "rules:2: `10.1/16' allows 10.1.0.0/16: 10.1.0.0 to 10.1.255.255 "
-           "(65536 addresses)\n"
-           "rules:2: warning: covered by rules:1: `10/8': this rule never "
-           "changes an answer\n",
-       1},
-      {"and so does one before a wider one", "10.1/16\n10/8\n",
-       "rules:1: `10.1/16' allows 10.1.0.0/16: 10.1.0.0 to 10.1.255.255 "
-       "(65536 addresses)\n"
-       "rules:1: warning: covered by rules:2: `10/8': this rule never "
-       "changes an answer\n"
-       "rules:2: " +
-           ten_slash_8,
-       1},
-      {"both halves of a wider rule, and the later of two the same",
-       "10.0.0.0/9\n10.128.0.0/9\n10/8\n10.0.0.0/8\n",
-       "rules:1: `10.0.0.0/9' allows 10.0.0.0/9: 10.0.0.0 to 10.127.255.255 "
-       "(8388608 addresses)\n"
-       "rules:1: warning: covered by rules:3: `10/8': this rule never "
-       "changes an answer\n"
-       "rules:2: `10.128.0.0/9' allows 10.128.0.0/9: 10.128.0.0 to "
-       "10.255.255.255 (8388608 addresses)\n"
-       "rules:2: warning: covered by rules:3: `10/8': this rule never "
-       "changes an answer\n"
-       "rules:3: " +
-           ten_slash_8 +
-           "rules:4: `10.0.0.0/8' allows 10.0.0.0/8: 10.0.0.0 to "
-           "10.255.255.255 (16777216 addresses)\n"
-           "rules:4: warning: covered by rules:3: `10/8': this rule never "
-           "changes an answer\n",
-       1},
-      {"a NUL byte hides the rest of a line",
-       std::string("any\0.example/32\n", 16),
-       "rules:1: `any\\x00.example/32' allows 0.0.0.0/0: 0.0.0.0 to "
-       "255.255.255.255 (4294967296 addresses)\n"
-       "rules:1: warning: a NUL byte ends the rule for a host that reads it "
-       "as a C string: only `any' is read\n",
-       1},
-      {"CRLF line ends, named once for the file", "10/8\r\n11/8\r\n",
-       "rules: warning: 2 of 2 rules end in a carriage return (CRLF line "
-       "ends): a host that strips only the newline passes it on as part of "
-       "the rule\n"
-       "rules:1: `10/8\\x0d' allows 10.0.0.0/8: 10.0.0.0 to 10.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:1: warning: text after the length is ignored: `\\x0d'\n"
-       "rules:2: `11/8\\x0d' allows 11.0.0.0/8: 11.0.0.0 to 11.255.255.255 "
-       "(16777216 addresses)\n"
-       "rules:2: warning: text after the length is ignored: `\\x0d'\n",
-       1},
-      {"an abbreviated network without a length is one host", "192.168.1\n",
-       "rules:1: `192.168.1' allows 192.168.1.0/32: 192.168.1.0 to "
-       "192.168.1.0 (1 address)\n"
-       "rules:1: warning: `192.168.1' has no length, so it names the one "
-       "host 192.168.1.0, not a network\n",
-       1},
-      {"length 0 under the network 0, in any base, is plain", "00/0\n",
-       "rules:1: `00/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
-       "(4294967296 addresses)\n",
-       0},
-      {"nor in hexadecimal", "0x0/0\n",
-       "rules:1: `0x0/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
-       "(4294967296 addresses)\n",
-       0},
-      {"and a length-0 rule is shown one way", "010/0\n",
-       "rules:1: `010/0' allows 0.0.0.0/0: 0.0.0.0 to 255.255.255.255 "
-       "(4294967296 addresses)\n"
-       "rules:1: warning: length 0 allows every address: the network `010' "
-       "is never read\n",
-       1},
-      {"no room to complete a long network part",
-       std::string(252, '0') + "1.2/16\n",
-       "rules:1: `" + std::string(252, '0') +
-           "1.2/16' allows 1.0.0.2/16: 1.0.0.0 to 1.0.255.255 (65536 "
-           "addresses)\n"
-           "rules:1: warning: the network part has 255 characters, too many "
-           "for its .0 parts: it is completed as `" +
-           std::string(252, '0') +
-           "1.2'\n"
-           "rules:1: warning: part `" +
-           std::string(252, '0') +
-           "1' is octal: it reads as 1\n"
-           "rules:1: warning: host bits are set: 1.0.0.2/16 is 1.0.0.0/16\n",
-       1},
-      {"a network that can't be read fails closed", "bad/8\n",
-       "rules:1: error: `bad/8' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask `bad.0.0.0' as an IPv4 "
-       "address\n",
-       2},
-      {"so does a length that is no number from 0 to 32", "10/x\n10/33\n",
-       "rules:1: error: `10/x' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask `10/x': prefix length is "
-       "not a number from 0 to 32\n"
-       "rules:2: error: `10/33' fails closed, allowing nothing; the library "
-       "writes: allow_netmask: can't interpret mask `10/33': prefix length "
-       "is not a number from 0 to 32\n",
-       2},
-      {"a rule can't break or forge the report", "10/8\x1b[2K\rok\n",
-       "rules:1: `10/8\\x1b[2K\\x0dok' allows 10.0.0.0/8: 10.0.0.0 to "
-       "10.255.255.255 (16777216 addresses)\n"
-       "rules:1: warning: text after the length is ignored: "
-       "`\\x1b[2K\\x0dok'\n",
-       1},
-      {"a network part cut at 255 characters", std::string(300, '0') + "10/8\n",
-       "rules:1: `" + std::string(300, '0') +
-           "10/8' allows 0.0.0.0/8: 0.0.0.0 to 0.255.255.255 (16777216 "
-           "addresses)\n"
-           "rules:1: warning: the network part has 302 characters: only its "
-           "first 255 are read\n"
-           "rules:1: warning: part `" +
-           std::string(255, '0') + "' is octal: it reads as 0\n",
-       1},
-  };
-  for (const auto &file : files) {
-    SCOPED_TRACE(file.why);
-    int status = -1;
-    EXPECT_EQ(report_of(file.file, &status), file.report);
-    EXPECT_EQ(status, file.status);
+bool list_allows(const RuleList &list, const std::string &address) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (allow_netmask(list.text(i).c_str(), address.c_str()) == 1) return true;
   }
-}
-
-TEST(NetmaskCheck, NoFileNameCanBreakTheReport) {
-  std::string report;
-  netmask_check::check("a\nb:1: warning",
-                       netmask_check::rules_of("a\nb:1: warning", "10/8\n"),
-                       {"10.1.2.3"}, &report);
-  EXPECT_EQ(report,
-            "a\\x0ab:1: warning:1: " + ten_slash_8 +
-                "address `10.1.2.3': allowed first by a\\x0ab:1: warning:1 "
-                "`10/8'\n");
-}
-
-TEST(NetmaskCheck, SaysWhichRulesAllowAnAddressAndWhichFirst) {
-  int status = -1;
-  const std::string report =
-      report_of("10/8\nbad/8\n10.1/16\n", &status,
-                {"10.1.2.3", "11.0.0.1", "nonsense\n", "10", "012.1.2.3"});
-  const std::string answers = report.substr(report.find("address "));
-  EXPECT_EQ(answers,
-            "address `10.1.2.3': allowed first by rules:1 `10/8', and by "
-            "rules:3 `10.1/16'\n"
-            "address `11.0.0.1': denied, no rule allows it\n"
-            "address `nonsense\\x0a': denied, as no address; the library "
-            "writes: allow_netmask: can't interpret address `nonsense\\x0a' "
-            "as an IPv4 address\n"
-            "address `10' (read as 0.0.0.10): denied, no rule allows it\n"
-            "address `012.1.2.3' (read as 10.1.2.3): allowed first by "
-            "rules:1 `10/8', and by rules:3 `10.1/16'\n");
-  EXPECT_EQ(status, 2);
-
-  // When no rule reads, the address is never read either.
-  const std::string only_bad = report_of("ANY\n", &status, {"nonsense"});
-  EXPECT_EQ(only_bad.substr(only_bad.find("address ")),
-            "address `nonsense': denied, as no rule reads; the library writes "
-            "each rule's own line, and none for the address\n");
+  return false;
 }
 
 // The range the tool reports holds an address exactly when allow_netmask
-// answers 1, and so does its answer for --address: the tool's reading is the
-// library's.
+// answers 1, and its text is given back exactly, kept or not.
 TEST(NetmaskCheck, RangeHoldsAnAddressExactlyWhenTheLibraryAllowsIt) {
   RandomTexts texts(20261223);
   const QuietStderr quiet;
@@ -303,115 +61,68 @@ TEST(NetmaskCheck, RangeHoldsAnAddressExactlyWhenTheLibraryAllowsIt) {
       const std::string address = texts.address();
       const auto value = inet_aton_value(address);
       const bool in_range =
-          explained.kind == netmask_check::Explanation::allows_range &&
-          (explained.length == 0 ||
+          explained.allows &&
+          (explained.all_texts ||
            (value && explained.first <= *value && *value <= explained.last));
       const int answer = allow_netmask(rule.c_str(), address.c_str());
       ASSERT_EQ(answer, in_range ? 1 : 0)
           << "rule \"" << rule << "\", address \"" << address << "\"";
-      ASSERT_EQ(netmask_check::allows(explained, address), answer == 1)
-          << "--address on rule \"" << rule << "\", address \"" << address
-          << "\"";
       allowed += answer;
+    }
+    if (rule.find('\n') == std::string::npos) {
+      const RuleList list = list_of(rule + "\n");
+      if (list.size() == 1) {
+        ASSERT_EQ(list.text(0), rule);
+      }
     }
   }
   EXPECT_GT(allowed, 10000);  // the stream reaches both answers often
 }
 
-// Removing every rule that the check says is covered changes no answer, for
-// random lists of nested and disjoint rules, equal ones among them, and
-// addresses at and around each rule's bounds.
-TEST(NetmaskCheck, RemovingTheCoveredRulesChangesNoAnswer) {
-  std::mt19937 engine(20261224);
-  const auto below = [&](std::uint32_t bound) {
-    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine);
-  };
-  const QuietStderr quiet;
-  int covered = 0;
-  for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> texts;
-    std::string file;
-    const std::uint32_t count = 1 + below(12);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      // Few networks and lengths, so that rules nest and repeat.
-      const std::uint32_t network = (below(4) << 30) | (below(4) << 22);
-      const std::uint32_t length = below(5) == 0 ? 0 : 1 + below(3) * 4;
-      std::string text =
-          netmask_check::dotted(network) + "/" + std::to_string(length);
-      if (below(10) == 0) text = "bad/8";
-      texts.push_back(text);
-      file += text + "\n";
-    }
-    std::string report;
-    netmask_check::check("rules", netmask_check::rules_of("rules", file), {},
-                         &report);
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const std::string warned =
-          "rules:" + std::to_string(i + 1) + ": warning: covered by";
-      if (report.find(warned) == std::string::npos) {
-        kept.push_back(texts[i]);
-      } else {
-        ++covered;
-      }
-    }
-    const auto allowed_by = [](const std::vector<std::string> &rules,
-                               const std::string &address) {
-      for (const std::string &rule : rules) {
-        if (allow_netmask(rule.c_str(), address.c_str()) == 1) return true;
-      }
-      return false;
-    };
-    std::vector<std::uint32_t> addresses;
-    for (const std::string &text : texts) {
-      const netmask_check::Explanation explained = netmask_check::explain(text);
-      for (const std::uint32_t bound : {explained.first, explained.last}) {
-        addresses.insert(addresses.end(), {bound - 1, bound, bound + 1});
-      }
-    }
-    for (int i = 0; i < 20; ++i)
-      addresses.push_back(static_cast<std::uint32_t>(engine()));
-    for (const std::uint32_t value : addresses) {
-      const std::string address = netmask_check::dotted(value);
-      ASSERT_EQ(allowed_by(texts, address), allowed_by(kept, address))
-          << "address " << address << ", list:\n"
-          << file << report;
-    }
-  }
-  EXPECT_GT(covered, 300);  // the lists have covered rules often
-}
-
-// Random allow lists of nested, adjacent and equal rules, with some that fail
-// closed, and addresses at and around each rule's bounds.
+// Random lists of nested, adjacent and equal rules, some of length 0 and
+// some that fail closed, and addresses at and around each rule's bounds.
 class RandomLists {
  public:
   explicit RandomLists(std::uint32_t seed) : engine_(seed) {}
 
   std::string file() {
     std::string text;
-    const std::uint32_t count = below(10);
+    const std::uint32_t count = below(12);
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t network = (below(4) << 30) | (below(8) << 21);
-      const std::uint32_t length = below(6) == 0 ? 0 : 2 + below(3) * 4;
-      text += below(12) == 0 ? std::string("bad/8")
-                             : netmask_check::dotted(network) + "/" +
-                                   std::to_string(length);
+      const std::uint32_t length = below(8) == 0 ? 0 : 2 + below(3) * 4;
+      switch (below(12)) {
+        case 0:
+          text += "bad/8";
+          break;
+        case 1:
+          text += "any";
+          break;
+        case 2:  // host bits, so that the clean one of a range is kept
+          text += netmask_check::dotted(network | 1) + "/" +
+                  std::to_string(length == 0 ? 2 : length);
+          break;
+        default:
+          text += netmask_check::dotted(network) + "/" + std::to_string(length);
+          break;
+      }
       text += "\n";
     }
     return text;
   }
 
-  std::vector<std::uint32_t> addresses(
-      const std::vector<netmask_check::Rule> &rules) {
-    std::vector<std::uint32_t> values;
-    for (const netmask_check::Rule &rule : rules) {
-      const auto explained = netmask_check::explain(rule.text);
-      for (const std::uint32_t bound : {explained.first, explained.last}) {
-        values.insert(values.end(), {bound - 1, bound, bound + 1});
+  std::vector<std::string> addresses(const RuleList &list) {
+    std::vector<std::string> values = {"nonsense", ""};
+    for (const netmask_check::Record &record : list.records) {
+      for (const std::uint32_t bound : {record.first, record.last()}) {
+        for (const std::uint32_t value : {bound - 1, bound, bound + 1}) {
+          values.push_back(netmask_check::dotted(value));
+        }
       }
     }
     for (int i = 0; i < 10; ++i) {
-      values.push_back(static_cast<std::uint32_t>(engine_()));
+      values.push_back(
+          netmask_check::dotted(static_cast<std::uint32_t>(engine_())));
     }
     return values;
   }
@@ -423,32 +134,62 @@ class RandomLists {
   std::mt19937 engine_;
 };
 
-bool list_allows(const std::vector<netmask_check::Rule> &rules,
-                 std::uint32_t value) {
-  const std::string address = netmask_check::dotted(value);
-  for (const netmask_check::Rule &rule : rules) {
-    if (allow_netmask(rule.text.c_str(), address.c_str()) == 1) return true;
+// Removing every rule that a finding calls one that never changes an
+// answer, and every rule that a rule of length 0 covers, changes no answer.
+TEST(NetmaskCheck, RemovingTheRedundantRulesChangesNoAnswer) {
+  RandomLists lists(20261224);
+  const QuietStderr quiet;
+  int removed = 0;
+  for (int round = 0; round < 500; ++round) {
+    const RuleList list = list_of(lists.file());
+    const netmask_check::Coverage coverage = netmask_check::coverage_of(list);
+    std::vector<bool> redundant(list.size(), false);
+    netmask_check::find(
+        list, sources,
+        [&](const netmask_check::Finding &finding, std::uint32_t rule) {
+          if (finding.kind == Kind::covered ||
+              finding.kind == Kind::same_range) {
+            redundant[rule] = true;
+          }
+        });
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (coverage.covered_by[i] != no_rule &&
+          coverage.covered_by[i] == coverage.allows_all) {
+        redundant[i] = true;
+      }
+    }
+    RuleList kept;
+    kept.sources.push_back(0);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (redundant[i]) {
+        ++removed;
+      } else {
+        kept.add_rule(0, i + 1, list.text(i));
+      }
+    }
+    for (const std::string &address : lists.addresses(list)) {
+      ASSERT_EQ(list_allows(list, address), list_allows(kept, address))
+          << address;
+    }
   }
-  return false;
+  EXPECT_GT(removed, 500);  // the lists have redundant rules often
 }
 
-bool in_blocks(const std::vector<netmask_check::Block> &blocks,
-               std::uint32_t value) {
-  for (const netmask_check::Block &block : blocks) {
-    const std::uint64_t size = std::uint64_t{1} << (32 - block.length);
-    if (value >= block.network && value - block.network < size) return true;
+bool in_blocks(const std::vector<Block> &blocks, std::uint32_t value) {
+  for (const Block &block : blocks) {
+    if (value >= block.network && value - block.network < block.size()) {
+      return true;
+    }
   }
   return false;
 }
 
 // The blocks are in order, disjoint, aligned, and no two could be one.
-void expect_fewest(const std::vector<netmask_check::Block> &blocks) {
+void expect_fewest(const std::vector<Block> &blocks) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const std::uint64_t size = std::uint64_t{1} << (32 - blocks[i].length);
-    EXPECT_EQ(blocks[i].network % size, 0U);
+    EXPECT_EQ(blocks[i].network % blocks[i].size(), 0U);
     if (i == 0) continue;
-    const std::uint64_t before = std::uint64_t{1}
-                                 << (32 - blocks[i - 1].length);
+    const std::uint64_t before = blocks[i - 1].size();
     EXPECT_LT(blocks[i - 1].network + before - 1, blocks[i].network);
     const bool halves = blocks[i - 1].length == blocks[i].length &&
                         blocks[i - 1].network % (2 * before) == 0 &&
@@ -457,63 +198,193 @@ void expect_fewest(const std::vector<netmask_check::Block> &blocks) {
   }
 }
 
-// An address lies in a summary's blocks exactly when the list allows it, and
-// in a diff's blocks exactly when the two lists answer differently.
+// The rules named for each block overlap it, and the count is of all the
+// allowing rules of LIST that overlap it.
+void expect_named_rules_overlap(
+    const RuleList &list, const std::vector<netmask_check::Block> &blocks) {
+  netmask_check::LettingIn letting_in(list);
+  for (const netmask_check::Block &block : blocks) {
+    const netmask_check::Letting letting = letting_in.of(block);
+    const std::uint64_t first = block.network;
+    const std::uint64_t last = block.last();
+    std::uint64_t overlapping = 0;
+    for (const netmask_check::Record &record : list.records) {
+      overlapping += record.has(netmask_check::Record::allows) &&
+                     record.first <= last && record.last() >= first;
+    }
+    EXPECT_EQ(letting.count, overlapping);
+    EXPECT_GT(letting.rules.size(), 0U);
+    for (const std::uint32_t rule : letting.rules) {
+      const netmask_check::Record &record = list.records[rule];
+      EXPECT_TRUE(record.first <= last && record.last() >= first);
+    }
+  }
+}
+
+// An address lies in a summary's blocks exactly when the list allows it,
+// and in a diff's blocks exactly when the two lists answer differently; the
+// rules named for a block overlap it, and are as many as the count says.
 TEST(NetmaskCheck, SummaryAndDiffHoldExactlyTheAddressesTheyName) {
   RandomLists lists(20261225);
   const QuietStderr quiet;
   int differences = 0;
   for (int round = 0; round < 300; ++round) {
-    const auto older = netmask_check::rules_of("old", lists.file());
-    const auto newer = netmask_check::rules_of("new", lists.file());
-    const auto summary = netmask_check::allowed_blocks(newer);
-    const auto added = netmask_check::added_blocks(older, newer);
-    const auto removed = netmask_check::added_blocks(newer, older);
+    const RuleList older = list_of(lists.file());
+    const RuleList newer = list_of(lists.file());
+    const auto old_allows = netmask_check::allowed_by(older);
+    const auto new_allows = netmask_check::allowed_by(newer);
+    const auto summary = netmask_check::blocks_of(new_allows.ranges);
+    const auto added = netmask_check::blocks_of(
+        netmask_check::difference(new_allows.ranges, old_allows.ranges));
+    const auto removed = netmask_check::blocks_of(
+        netmask_check::difference(old_allows.ranges, new_allows.ranges));
     expect_fewest(summary);
     expect_fewest(added);
-    std::vector<std::uint32_t> values = lists.addresses(older);
+    std::vector<std::string> addresses = lists.addresses(older);
     const auto more = lists.addresses(newer);
-    values.insert(values.end(), more.begin(), more.end());
-    for (const std::uint32_t value : values) {
-      const bool old_allows = list_allows(older, value);
-      const bool new_allows = list_allows(newer, value);
-      ASSERT_EQ(in_blocks(summary, value), new_allows)
-          << netmask_check::dotted(value);
-      ASSERT_EQ(in_blocks(added, value), new_allows && !old_allows)
-          << netmask_check::dotted(value);
-      ASSERT_EQ(in_blocks(removed, value), old_allows && !new_allows)
-          << netmask_check::dotted(value);
+    addresses.insert(addresses.end(), more.begin(), more.end());
+    for (const std::string &address : addresses) {
+      const bool old_allows_it = list_allows(older, address);
+      const bool new_allows_it = list_allows(newer, address);
+      std::uint32_t value = 0;
+      if (!netmask_check::read_address(address, &value)) {
+        // Texts that are no address: a rule of length 0 lets them in.
+        ASSERT_EQ(new_allows.all_texts, new_allows_it) << address;
+        continue;
+      }
+      ASSERT_EQ(in_blocks(summary, value), new_allows_it) << address;
+      ASSERT_EQ(in_blocks(added, value), new_allows_it && !old_allows_it)
+          << address;
+      ASSERT_EQ(in_blocks(removed, value), old_allows_it && !new_allows_it)
+          << address;
     }
-    std::string report;
-    const int status =
-        netmask_check::diff("old", older, "new", newer,
-                            [&](const std::string &text) { report += text; });
-    EXPECT_EQ(status, added.empty() && removed.empty() ? 0 : 1);
-    differences += status;
+    expect_named_rules_overlap(newer, added);
+    expect_named_rules_overlap(older, removed);
+    differences += !added.empty() || !removed.empty();
   }
   EXPECT_GT(differences, 100);  // most pairs of lists differ
 }
 
-TEST(NetmaskCheck, SummarizesAndDiffsInTheDocumentedForm) {
-  const auto older = netmask_check::rules_of(
-      "old", "10/8\n192.168.0.0/24\n192.168.1.0/24\nbad\n");
-  const auto newer =
-      netmask_check::rules_of("new", "10.0.0.0/9\n192.168/23\n172.16/12\n");
-  std::string report;
-  const netmask_check::Output out = [&](const std::string &text) {
-    report += text;
+// Each address's answer, from the sorted blocks, is what a host that tries
+// the rules in order gets from allow_netmask: the first rule that allows.
+TEST(NetmaskCheck, EachAddressIsAnsweredAsTheLibraryAnswersIt) {
+  RandomLists lists(20261226);
+  const QuietStderr quiet;
+  for (int round = 0; round < 300; ++round) {
+    const RuleList list = list_of(lists.file());
+    const AddressIndex index(list);
+    for (const std::string &address : lists.addresses(list)) {
+      std::uint32_t expected = no_rule;
+      for (std::uint32_t i = 0; i < list.size() && expected == no_rule; ++i) {
+        if (allow_netmask(list.text(i).c_str(), address.c_str()) == 1) {
+          expected = i;
+        }
+      }
+      std::uint32_t value = 0;
+      const std::uint32_t answered =
+          netmask_check::read_address(address, &value)
+              ? index.first_allowing(value)
+              : index.first_allowing_all();
+      ASSERT_EQ(answered, expected)
+          << address << " in\n"
+          << [&] {
+               std::string text;
+               for (std::size_t i = 0; i < list.size(); ++i)
+                 text += list.text(i) + "\n";
+               return text;
+             }();
+    }
+  }
+}
+
+// Line numbers past 32 bits, as a file of billions of lines has them.
+TEST(NetmaskCheck, LineNumbersGoPast32Bits) {
+  RuleList list;
+  const std::uint64_t far = (std::uint64_t{1} << 32) + 7;
+  list.add_line(0, 3, "10/8");
+  list.add_line(0, far, "11/8");
+  list.add_line(0, far + (std::uint64_t{1} << 33), "12/8");
+  ASSERT_EQ(list.size(), 3U);
+  EXPECT_EQ(list.line(0), 3U);
+  EXPECT_EQ(list.line(1), far);
+  EXPECT_EQ(list.line(2), far + (std::uint64_t{1} << 33));
+}
+
+// Lines across the reader's chunks, a line too long to keep, and a last
+// line without its newline.
+TEST(NetmaskCheck, ReadsLinesInChunksWithinItsLimit) {
+  const std::string path = testing::TempDir() + "netmask-check-lines";
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += "10." + std::to_string(i % 256) + "/16\n";
+  const std::string long_line(netmask_check::kept_line_size + 1000, 'x');
+  text += long_line + "\nlast";
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  netmask_check::LineReader reader(path);
+  std::vector<std::string> lines;
+  std::uint64_t cut = 0;
+  for (netmask_check::Line line{}; reader.next(&line);) {
+    lines.emplace_back(line.text);
+    cut += line.cut;
+    EXPECT_EQ(line.number, lines.size());
+  }
+  std::remove(path.c_str());
+  EXPECT_TRUE(reader.error().empty()) << reader.error();
+  ASSERT_EQ(lines.size(), 20002U);
+  EXPECT_EQ(lines[19999], "10.31/16");
+  EXPECT_EQ(lines[20000], long_line.substr(0, netmask_check::kept_line_size));
+  EXPECT_EQ(cut, 1000U);
+  EXPECT_EQ(lines[20001], "last");
+}
+
+// The options as getopt users give them, and what can't go together.
+TEST(NetmaskCheck, ParsesOptionsAsGetoptDoes) {
+  const struct {
+    std::vector<const char *> arguments;
+    std::string error;  // "" when parsed
+  } runs[] = {
+      {{"-rsf", "a.rules", "--format=json", "--address=1.2.3.4"}, ""},
+      {{"-fa.rules", "--format", "text", "--", "-10/8"}, ""},
+      {{"--hide=covered,octal-part", "10/8"}, ""},
+      {{"--format", "xml", "10/8"}, "--format takes text or json, not `xml'"},
+      {{"--file"}, "--file takes a file name"},
+      {{"-x"}, "unknown option `-x'"},
+      {{"--ranges=yes", "10/8"}, "--ranges takes no value"},
+      {{"--diff", "a", "b", "10/8"},
+       "a diff takes no rules, and `10/8' is given"},
+      {{"--old", "a", "--new", "b", "-f", "c"},
+       "a diff takes no -f: its files are OLD and NEW"},
+      {{"--old", "a"},
+       "a diff takes both sides: --old and --new, or --diff OLD NEW"},
+      {{"-f", "-", "--addresses", "-"},
+       "the standard input can be read once, and - is given 2 times"},
   };
-  netmask_check::summarize("old", older, out);
-  EXPECT_EQ(netmask_check::diff("old", older, "new", newer, out), 1);
-  EXPECT_EQ(report,
-            "old: summary: the list allows 2 blocks, 16777728 addresses\n"
-            "old: summary: 10.0.0.0/8 (16777216 addresses)\n"
-            "old: summary: 192.168.0.0/23 (512 addresses)\n"
-            "old:4: error: `bad' fails closed, allowing nothing\n"
-            "diff: new allows and old does not: 1 block, 1048576 addresses\n"
-            "diff: + 172.16.0.0/12 (1048576 addresses)\n"
-            "diff: old allows and new does not: 1 block, 8388608 addresses\n"
-            "diff: - 10.128.0.0/9 (8388608 addresses)\n");
+  for (const auto &run : runs) {
+    std::vector<const char *> argv = {"netmask-check"};
+    argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+    const netmask_check::Parsed parsed = netmask_check::parse_options(
+        static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.error, run.error) << run.arguments.front();
+  }
+  const char *argv[] = {"netmask-check", "-rsf", "a.rules",
+                        "-a10.1.2.3",    "--",   "-1"};
+  const netmask_check::Options options =
+      netmask_check::parse_options(6, argv).options;
+  EXPECT_TRUE(options.ranges && options.summary);
+  EXPECT_EQ(options.files, std::vector<std::string>{"a.rules"});
+  EXPECT_EQ(options.addresses, std::vector<std::string>{"10.1.2.3"});
+  EXPECT_EQ(options.rules, std::vector<std::string>{"-1"});
+
+  // A rule names its file in 16 bits, so one more file is refused.
+  std::vector<const char *> many = {"netmask-check", "10/8"};
+  many.insert(many.end(), netmask_check::most_sources, "-fa.rules");
+  EXPECT_EQ(netmask_check::parse_options(static_cast<int>(many.size()),
+                                         many.data())
+                .error,
+            "one run reads at most 65536 files, and 65537 are given");
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+# Runs one golden case of netmask-check: NAME.args holds its arguments, one
+# a line (@BINARY_DIR@ stands for a folder of the test's own, and
+# @LONG_LINE@ for a rule file, made there, whose first line is 100000 bytes);
+# NAME.files, if there, names files to copy into that folder first, one a
+# line as FROM|TO; NAME.stdin, if there, is its standard input; and it must
+# exit with the
+# status in NAME.status and write exactly NAME.out and NAME.err. It runs in
+# this folder, so that the cases name their rule files plainly.
+#   cmake -DTOOL=... -DCASE=... -DWORK=... [-DEMULATOR=a|b] [-DTEXT_MODE=ON]
+#         -P run_case.cmake
+# With NETMASK_UPDATE_GOLDEN=1 in the environment, it writes what the tool
+# did as the expected files instead, for a review of their diff:
+#   NETMASK_UPDATE_GOLDEN=1 ctest --preset gcc -R '^netmask-check[.]cli[.]' 
+get_filename_component(folder "${CASE}" DIRECTORY)
+file(MAKE_DIRECTORY "${WORK}")
+if(EXISTS "${CASE}.files")
+  file(STRINGS "${CASE}.files" copies)
+  foreach(copy IN LISTS copies)
+    string(REPLACE "|" ";" copy "${copy}")
+    list(GET copy 0 from)
+    list(GET copy 1 to)
+    configure_file("${folder}/${from}" "${WORK}/${to}" COPYONLY)
+  endforeach()
+endif()
+file(STRINGS "${CASE}.args" arguments ENCODING UTF-8)
+set(command)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+foreach(argument IN LISTS arguments)
+  if(argument STREQUAL "@LONG_LINE@")
+    string(REPEAT "x" 99989 filler)
+    file(WRITE "${WORK}/long.rules" "10.0.0.0/8 ${filler}\n10/8\n")
+    set(argument "${WORK}/long.rules")
+  endif()
+  string(REPLACE "@BINARY_DIR@" "${WORK}" argument "${argument}")
+  # An empty line is an empty argument.
+  if(argument STREQUAL "")
+    set(argument "\"\"")
+  endif()
+  list(APPEND command "${argument}")
+endforeach()
+set(input)
+if(EXISTS "${CASE}.stdin")
+  set(input INPUT_FILE "${CASE}.stdin")
+endif()
+execute_process(
+  COMMAND ${emulator} "${TOOL}" ${command} ${input}
+  WORKING_DIRECTORY "${folder}"
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(TEXT_MODE)
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
+endif()
+if("$ENV{NETMASK_UPDATE_GOLDEN}" STREQUAL "1")
+  string(REPLACE "${WORK}" "@BINARY_DIR@" out "${out}")
+  string(REPLACE "${WORK}" "@BINARY_DIR@" err "${err}")
+  file(WRITE "${CASE}.status" "${status}\n")
+  foreach(stream IN ITEMS out err)
+    if("${${stream}}" STREQUAL "")
+      file(REMOVE "${CASE}.${stream}")
+    else()
+      file(WRITE "${CASE}.${stream}" "${${stream}}")
+    endif()
+  endforeach()
+  return()
+endif()
+file(READ "${CASE}.status" expected_status)
+string(STRIP "${expected_status}" expected_status)
+set(expected_out "")
+set(expected_err "")
+if(EXISTS "${CASE}.out")
+  file(READ "${CASE}.out" expected_out)
+endif()
+if(EXISTS "${CASE}.err")
+  file(READ "${CASE}.err" expected_err)
+endif()
+string(REPLACE "@BINARY_DIR@" "${WORK}" expected_out "${expected_out}")
+string(REPLACE "@BINARY_DIR@" "${WORK}" expected_err "${expected_err}")
+set(failures)
+if(NOT status STREQUAL expected_status)
+  list(APPEND failures "exit status ${status}, expected ${expected_status}")
+endif()
+if(NOT out STREQUAL expected_out)
+  list(APPEND failures "standard output:\n${out}\nexpected:\n${expected_out}")
+endif()
+if(NOT err STREQUAL expected_err)
+  list(APPEND failures "standard error:\n${err}\nexpected:\n${expected_err}")
+endif()
+if(failures)
+  string(REPLACE ";" "\n" failures "${failures}")
+  message(FATAL_ERROR "${failures}")
+endif()

@@ -1,0 +1,358 @@
+#include "analysis.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "text.h"
+
+namespace netmask_check {
+namespace {}  // namespace
+
+namespace {
+
+// A range's first address and length, into an FNV-1a hash: see Hash.
+void add_range(std::uint64_t *hash, const Ranged &ranged) {
+  const std::uint64_t range = std::uint64_t{ranged.first()} << 8 |
+                              static_cast<std::uint64_t>(ranged.length());
+  for (int shift = 0; shift < 40; shift += 8) {
+    *hash = (*hash ^ (range >> shift & 0xff)) * 0x100000001b3;
+  }
+}
+
+}  // namespace
+
+Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
+  const std::vector<Ranged> &order = list.in_range_order();
+  Coverage coverage;
+  coverage.covered_by.assign(list.size(), no_rule);
+  coverage.same_range.assign(list.size(), false);
+  const Ranged *cover = nullptr;
+  for (const Ranged &ranged : order) {
+    const std::uint32_t rule = ranged.rule();
+    if (cover != nullptr && ranged.last() <= cover->last()) {
+      const bool same =
+          ranged.first() == cover->first() && ranged.last() == cover->last();
+      coverage.covered_by[rule] = cover->rule();
+      coverage.same_range[rule] = same;
+      // What a rule of length 0 covers, its own finding names.
+      if (keys != nullptr && cover->length() != 0) {
+        std::uint64_t key = same ? 1 : 2;  // a kind of its own, not a name
+        add_range(&key, ranged);
+        add_range(&key, *cover);
+        keys->push_back({key, rule});
+      }
+    } else {
+      cover = &ranged;
+      if (ranged.length() == 0) coverage.allows_all = rule;
+    }
+  }
+  return coverage;
+}
+
+void describe(Finding *finding, const RuleList &list,
+              const std::vector<Source> &sources) {
+  if (!finding->names_another) return;
+  finding->other = list.place(finding->other_rule);
+  std::string &message = finding->message;
+  message = finding->kind == Kind::same_range ? "the same as " : "covered by ";
+  message += place_name(sources[finding->other.source].name);
+  message += ':';
+  add_number(&message, finding->other.line);
+  message += ' ';
+  add_quoted(&message, list.text(finding->other_rule));
+  message += ": this rule never changes an answer";
+}
+
+void find(const RuleList &list, const Coverage &coverage,
+          const std::vector<Source> &sources, const Found &found,
+          bool messages) {
+  const Place the_list{list.sources.empty() ? 0 : list.sources.front(), 0};
+  if (list.size() == 0) {
+    found({Kind::empty_list, the_list, "no rules: the list allows nothing"},
+          no_rule);
+  }
+  if (list.crlf_rules > 0) {
+    found({Kind::crlf, the_list,
+           std::to_string(list.crlf_rules) + " of " +
+               count_of(list.size(), "rule", "rules") +
+               " end in a carriage return (CRLF line ends): a host that "
+               "strips only the newline passes it on as part of the rule"},
+          no_rule);
+  }
+  if (list.byte_order_mark) {
+    found({Kind::byte_order_mark,
+           {list.byte_order_mark_source, 1},
+           "the file starts with a UTF-8 byte order mark, which a host "
+           "reads as part of its first line"},
+          no_rule);
+  }
+  std::uint64_t covered_by_all = 0;
+  for (const std::uint32_t cover : coverage.covered_by) {
+    covered_by_all += cover != no_rule && cover == coverage.allows_all;
+  }
+  for (std::uint32_t i = 0; i < list.size(); ++i) {
+    const Record &record = list.records[i];
+    const Place place = list.place(i);
+    if (record.has(Record::too_long)) {
+      found(
+          {Kind::line_too_long, place,
+           "the line has " + std::to_string(list.cut(i) + list.text(i).size()) +
+               " bytes, too many to check: it starts " + quoted(list.text(i))},
+          i);
+      continue;
+    }
+    if (record.has(Record::kept_text)) {
+      const std::string text = list.text(i);
+      for (Trap &trap : traps_of(text, explain(text))) {
+        found({trap.kind, place, std::move(trap.message)}, i);
+      }
+    }
+    const std::uint32_t cover = coverage.covered_by[i];
+    if (cover != no_rule && cover != coverage.allows_all) {
+      const bool same = coverage.same_range[i];
+      Finding finding{same ? Kind::same_range : Kind::covered, place, ""};
+      finding.names_another = true;
+      finding.other_rule = cover;
+      if (messages) describe(&finding, list, sources);
+      found(finding, i);
+    }
+    if (i == coverage.allows_all) {
+      const std::string text = list.text(i);
+      found({Kind::allows_all, place,
+             quoted(text) +
+                 " has length 0: with it, the list allows every address, "
+                 "and texts that are no address" +
+                 (record.has(Record::unread_network)
+                      ? "; its network is never read"
+                      : std::string()) +
+                 (covered_by_all == 1 ? "; it covers the other rule"
+                  : covered_by_all > 1
+                      ? "; it covers the other " +
+                            count_of(covered_by_all, "rule", "rules")
+                      : std::string())},
+            i);
+    }
+  }
+}
+
+namespace {
+
+// Adds RANGE to RANGES, given in order of their first address: a range
+// that overlaps or touches the last one merges into it.
+void add_merged(std::vector<Range> *ranges, const Range &range) {
+  if (!ranges->empty() &&
+      std::uint64_t{range.first} <= std::uint64_t{ranges->back().last} + 1) {
+    ranges->back().last = std::max(ranges->back().last, range.last);
+  } else {
+    ranges->push_back(range);
+  }
+}
+
+template <typename Ranges>
+std::vector<Range> merged(const Ranges &sorted) {
+  std::vector<Range> ranges;
+  for (const Range &range : sorted) add_merged(&ranges, range);
+  return ranges;
+}
+
+}  // namespace
+
+// In the order that the list keeps of its rules, which needs no sort of
+// its own.
+Allowed allowed_by(const RuleList &list) {
+  if (list.ranges_only) {
+    std::vector<Range> sorted(list.ranges.begin(), list.ranges.end());
+    std::sort(sorted.begin(), sorted.end());
+    return {merged(sorted), list.any_all_texts};
+  }
+  Allowed allowed;
+  for (const Ranged &ranged : list.in_range_order()) {
+    add_merged(&allowed.ranges, {ranged.first(), ranged.last()});
+    allowed.all_texts = allowed.all_texts || ranged.length() == 0;
+  }
+  return allowed;
+}
+
+Allowed take_allowed(RuleList *list) {
+  if (!list->ranges_only) return allowed_by(*list);
+  Allowed allowed;
+  allowed.all_texts = list->any_all_texts;
+  std::sort(list->ranges.begin(), list->ranges.end());
+  allowed.ranges = merged(list->ranges);
+  std::deque<Range>().swap(list->ranges);
+  return allowed;
+}
+
+std::vector<Range> difference(const std::vector<Range> &a,
+                              const std::vector<Range> &b) {
+  std::vector<Range> left;
+  std::size_t j = 0;
+  for (Range rest : a) {
+    while (j < b.size() && b[j].last < rest.first) ++j;
+    bool taken = false;
+    for (std::size_t k = j; k < b.size() && b[k].first <= rest.last; ++k) {
+      if (b[k].first > rest.first) left.push_back({rest.first, b[k].first - 1});
+      if (b[k].last >= rest.last) {
+        taken = true;
+        break;
+      }
+      rest.first = b[k].last + 1;
+    }
+    if (!taken) left.push_back(rest);
+  }
+  return left;
+}
+
+// Each range as the fewest CIDR blocks: from its start, the widest block
+// that starts there and ends within it.
+void each_block(const std::vector<Range> &ranges, const EachBlock &each) {
+  for (const Range &range : ranges) {
+    for (std::uint64_t first = range.first; first <= range.last;) {
+      int length = 32;
+      while (length > 0) {
+        const std::uint64_t size = std::uint64_t{1} << (33 - length);
+        if (first % size != 0 || first + size - 1 > range.last) break;
+        --length;
+      }
+      each({static_cast<std::uint32_t>(first), length});
+      first += std::uint64_t{1} << (32 - length);
+    }
+  }
+}
+
+std::vector<Block> blocks_of(const std::vector<Range> &ranges) {
+  std::vector<Block> blocks;
+  each_block(ranges,
+             [&blocks](const Block &block) { blocks.push_back(block); });
+  return blocks;
+}
+
+BlockCount count_blocks(const std::vector<Range> &ranges) {
+  BlockCount count;
+  each_block(ranges, [&count](const Block &block) {
+    ++count.blocks;
+    count.addresses += block.size();
+  });
+  return count;
+}
+
+// Rules and blocks are CIDR blocks, so a rule that overlaps a block holds
+// it or lies within it. In order of their first address, the rules that
+// start at or before a block and have not ended overlap it, as a stack of
+// nested ones, outermost first; then come those that start within it.
+Letting LettingIn::of(const Block &block) {
+  const std::uint32_t first = block.network;
+  const std::uint32_t last = block.last();
+  while (next_ < order_.size() && order_[next_].first() <= first) {
+    const Ranged &rule = order_[next_++];
+    while (!open_.empty() && open_.back().last() < rule.first()) {
+      open_.pop_back();
+    }
+    open_.push_back(rule);
+  }
+  while (!open_.empty() && open_.back().last() < first) open_.pop_back();
+  Letting letting;
+  letting.count = open_.size();
+  for (std::size_t i = 0;
+       i < open_.size() && letting.rules.size() < rules_named_a_block; ++i) {
+    letting.rules.push_back(open_[i].rule());
+  }
+  for (; next_ < order_.size() && order_[next_].first() <= last; ++next_) {
+    ++letting.count;
+    if (letting.rules.size() < rules_named_a_block) {
+      letting.rules.push_back(order_[next_].rule());
+    }
+  }
+  return letting;
+}
+
+// Rules are CIDR blocks, so the rules over an address nest: in order of
+// their first address, each opens within the one open before it, or after
+// it has closed. Each segment between two ends gets the first rule in list
+// order of those open over it.
+AddressIndex::AddressIndex(const RuleList &list) {
+  struct Open {
+    std::uint32_t last;
+    std::uint32_t first_rule;
+  };
+  std::vector<Open> open;
+  const auto from = [this](std::uint64_t start, std::uint32_t rule) {
+    const auto at = static_cast<std::uint32_t>(start);
+    if (!starts_.empty() && starts_.back() == at) {
+      rules_.back() = rule;
+    } else if (rules_.empty() || rules_.back() != rule) {
+      starts_.push_back(at);
+      rules_.push_back(rule);
+    }
+  };
+  const auto close_before = [&](std::uint64_t address) {
+    while (!open.empty() && open.back().last < address) {
+      const std::uint64_t end = open.back().last;
+      open.pop_back();
+      if (end < UINT32_MAX) {
+        from(end + 1, open.empty() ? no_rule : open.back().first_rule);
+      }
+    }
+  };
+  from(0, no_rule);
+  for (const Ranged &ranged : list.in_range_order()) {
+    const std::uint32_t rule = ranged.rule();
+    if (ranged.length() == 0) {
+      all_texts_ = std::min(all_texts_, rule);
+    } else {
+      first_reading_ = std::min(first_reading_, rule);
+    }
+    close_before(ranged.first());
+    const std::uint32_t first_rule =
+        open.empty() ? rule : std::min(rule, open.back().first_rule);
+    open.push_back({ranged.last(), first_rule});
+    from(ranged.first(), first_rule);
+  }
+  close_before(std::uint64_t{UINT32_MAX} + 1);
+}
+
+std::uint32_t AddressIndex::first_allowing(std::uint32_t address) const {
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), address);
+  return rules_[static_cast<std::size_t>(after - starts_.begin()) - 1];
+}
+
+std::uint32_t first_of_length_zero(const RuleList &list) {
+  for (std::uint32_t i = 0; i < list.size(); ++i) {
+    if (list.records[i].has(Record::all_texts)) return i;
+  }
+  return no_rule;
+}
+
+namespace {
+
+// FNV-1a, the same on every platform, where std::hash may be 32 bits.
+class Hash {
+ public:
+  void add(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      value_ = (value_ ^ bytes[i]) * 0x100000001b3;
+    }
+  }
+  void add(std::string_view text) {
+    add(text.data(), text.size());
+    add("", 1);  // so that no two texts run into one
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325;
+};
+
+}  // namespace
+
+std::uint64_t finding_key(const Finding &finding, const RuleList &list,
+                          std::uint32_t rule) {
+  Hash hash;
+  hash.add(about(finding.kind).name);
+  if (rule != no_rule) hash.add(list.text(rule));
+  hash.add(finding.message);
+  return hash.value();
+}
+
+}  // namespace netmask_check

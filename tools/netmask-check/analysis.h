@@ -1,0 +1,148 @@
+// What netmask-check finds in lists of rules, whatever it is printed as:
+// each rule's traps and where it lies beside the others, what a list allows
+// as a whole, what changes between two lists, and which rule allows an
+// address.
+#ifndef NETMASK_TOOLS_ANALYSIS_H
+#define NETMASK_TOOLS_ANALYSIS_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "findings.h"
+#include "lists.h"
+
+namespace netmask_check {
+
+constexpr std::uint32_t no_rule = UINT32_MAX;
+
+// Where each rule lies beside the others of its list: the rule whose range
+// holds its own, or no_rule. Ranges are CIDR blocks, so any two are nested
+// or disjoint. Of rules of the same range, the one kept is the first that
+// no trap of its own marks, else the first.
+struct Coverage {
+  std::vector<std::uint32_t> covered_by;
+  // Whether that rule's range is the same, told here, where both rules are
+  // at hand, and not where each is read again from memory.
+  std::vector<bool> same_range;
+  // The rule of length 0 that the list keeps, or no_rule.
+  std::uint32_t allows_all = no_rule;
+};
+
+// A finding of where a rule lies (covered or same-range) as one number, of
+// its kind and the ranges of its rule and of the rule that it names,
+// whatever their texts, so that a diff tells one that NEW has from one that
+// OLD had by these alone; with the rule's index.
+struct CoverageKey {
+  std::uint64_t key;
+  std::uint32_t rule;
+};
+
+// With KEYS, it adds the key of each such finding, in the order of ranges,
+// where both rules are at hand.
+Coverage coverage_of(const RuleList &list,
+                     std::vector<CoverageKey> *keys = nullptr);
+
+// Each finding of LIST, handed to FOUND in the order of its rules, the
+// list's own first, with the rule's index (no_rule for the list's own).
+// Without MESSAGES, the findings of where rules lie carry neither a message
+// nor the other rule's place, for a caller that compares them first, and
+// describes those it keeps.
+using Found = std::function<void(const Finding &, std::uint32_t rule)>;
+void find(const RuleList &list, const Coverage &coverage,
+          const std::vector<Source> &sources, const Found &found,
+          bool messages = true);
+inline void find(const RuleList &list, const std::vector<Source> &sources,
+                 const Found &found) {
+  find(list, coverage_of(list), sources, found);
+}
+void describe(Finding *finding, const RuleList &list,
+              const std::vector<Source> &sources);
+
+// A CIDR block: NETWORK, with its host bits clear, and LENGTH from 0 to 32.
+struct Block {
+  std::uint32_t network;
+  int length;
+  std::uint64_t size() const { return std::uint64_t{1} << (32 - length); }
+  std::uint32_t last() const {
+    return static_cast<std::uint32_t>(network + size() - 1);
+  }
+};
+
+// What a list allows as a whole: its addresses merged into ranges, in
+// order, and whether a rule of length 0 lets in texts that are no address.
+struct Allowed {
+  std::vector<Range> ranges;
+  bool all_texts = false;
+};
+Allowed allowed_by(const RuleList &list);
+// The same for a list read for its ranges alone, which it sorts and frees
+// as it goes, so that it never holds them twice.
+Allowed take_allowed(RuleList *list);
+
+// The fewest CIDR blocks that cover RANGES, in order, handed to EACH one at
+// a time, so that none of them is held; or all of them, with blocks_of.
+using EachBlock = std::function<void(const Block &)>;
+void each_block(const std::vector<Range> &ranges, const EachBlock &each);
+std::vector<Block> blocks_of(const std::vector<Range> &ranges);
+struct BlockCount {
+  std::uint64_t blocks = 0;
+  std::uint64_t addresses = 0;
+};
+BlockCount count_blocks(const std::vector<Range> &ranges);
+// The addresses of A that are not in B.
+std::vector<Range> difference(const std::vector<Range> &a,
+                              const std::vector<Range> &b);
+
+// The rules of a list that let a block in: those whose range holds it,
+// outermost first, then those that lie within it, in order; the first few
+// of them, and how many there are in all.
+struct Letting {
+  std::vector<std::uint32_t> rules;
+  std::uint64_t count = 0;
+};
+constexpr std::size_t rules_named_a_block = 3;
+// One sweep over the rules, for blocks asked for in order, none
+// overlapping the one before.
+class LettingIn {
+ public:
+  explicit LettingIn(const RuleList &list) : order_(list.in_range_order()) {}
+  Letting of(const Block &block);
+
+ private:
+  const std::vector<Ranged> &order_;
+  std::vector<Ranged> open_;  // the rules that overlap the last block
+  std::size_t next_ = 0;
+};
+
+// Which rule of a list allows an address, in time logarithmic in the rules:
+// of all that allow it, the first in the list's order.
+class AddressIndex {
+ public:
+  explicit AddressIndex(const RuleList &list);
+  std::uint32_t first_allowing(std::uint32_t address) const;
+  // The first rule of length 0, which allows texts that are no address, or
+  // no_rule.
+  std::uint32_t first_allowing_all() const { return all_texts_; }
+  // The first rule that reads a network, of length 1 to 32, or no_rule.
+  std::uint32_t first_reading() const { return first_reading_; }
+
+ private:
+  std::vector<std::uint32_t> starts_;  // of the segments, in order
+  std::vector<std::uint32_t> rules_;   // the first rule allowing each
+  std::uint32_t all_texts_ = no_rule;
+  std::uint32_t first_reading_ = no_rule;
+};
+
+// The first rule of length 0, or no_rule.
+std::uint32_t first_of_length_zero(const RuleList &list);
+
+// What tells a finding that names no other rule from another list's: its
+// kind, its message, and its rule's text, whatever their places.
+std::uint64_t finding_key(const Finding &finding, const RuleList &list,
+                          std::uint32_t rule);
+
+}  // namespace netmask_check
+
+#endif  // NETMASK_TOOLS_ANALYSIS_H

@@ -1,0 +1,424 @@
+// netmask-check reads each rule with the library's own reader (rule.h), so
+// that what it says a rule allows is what allow_netmask answers; what it
+// warns of comes from the layout that the same reading fills in.
+#include "explain.h"
+
+#include <string>
+
+#include "diagnostics.h"
+#include "rule.h"
+#include "text.h"
+
+namespace netmask_check {
+namespace {
+
+using netmask_dotted::Base;
+using netmask_rule::RuleKind;
+using netmask_rule::RuleLayout;
+using netmask_rule::RuleReading;
+
+std::uint32_t prefix_mask(int length) {
+  return length == 0 ? 0 : ~std::uint32_t{0} << (32 - length);
+}
+
+struct AppendTo {
+  std::string *text;
+  void put(const char *bytes, std::size_t count) const {
+    text->append(bytes, count);
+  }
+};
+
+// The library's line for TEXT, without its newline.
+std::string library_line(const netmask_diagnostics::LineForm &form,
+                         const char *text) {
+  std::string line = form.start;
+  AppendTo sink{&line};
+  netmask_diagnostics::quote(text, sink);
+  line += form.end;
+  line.pop_back();
+  return line;
+}
+
+Explanation explanation_of(const RuleReading &reading, const RuleLayout &layout,
+                           const char *rule) {
+  Explanation explained{false,          false, false, reading.network,
+                        reading.length, 0,     0,     ""};
+  switch (reading.kind) {
+    case RuleKind::network:
+      explained.allows = true;
+      explained.first = reading.network & prefix_mask(reading.length);
+      explained.last = explained.first | ~prefix_mask(reading.length);
+      break;
+    case RuleKind::allows_all:
+      explained.allows = true;
+      explained.all_texts = true;
+      // A keyword's network is 0; another's, what it would read as.
+      explained.network_unread = netmask_rule::find_keyword(rule) == nullptr &&
+                                 !(layout.network_reads && layout.network == 0);
+      explained.network = 0;
+      explained.length = 0;
+      explained.last = UINT32_MAX;
+      break;
+    case RuleKind::bad_length:
+      explained.library_line =
+          library_line(netmask_diagnostics::bad_length_line, rule);
+      break;
+    case RuleKind::bad_network: {
+      netmask_rule::NetworkBuffer completed;
+      netmask_rule::complete_network_part(reading.text, reading.network_end,
+                                          &completed);
+      explained.library_line =
+          library_line(netmask_diagnostics::bad_network_line, completed.text);
+      break;
+    }
+  }
+  return explained;
+}
+
+std::string lower_case(std::string text) {
+  for (char &c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && netmask_rule::is_space(text[begin])) ++begin;
+  while (end > begin && netmask_rule::is_space(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+// The traps that one rule's text and reading show; the texts that they
+// quote come from the reading's layout.
+class Traps {
+ public:
+  Traps(std::string_view text, const std::string &rule,
+        const RuleReading &reading, const RuleLayout &layout,
+        const Explanation &explained)
+      : text_(text),
+        rule_(rule),
+        reading_(reading),
+        layout_(layout),
+        explained_(explained) {}
+
+  std::vector<Trap> all() {
+    if (!explained_.allows) {
+      add(Kind::fails_closed,
+          quoted(text_) +
+              " fails closed, allowing nothing; the library "
+              "writes: " +
+              explained_.library_line);
+    }
+    if (rule_.size() < text_.size()) {
+      add(Kind::nul_byte,
+          "a NUL byte ends the rule for a host that reads it as a C string: "
+          "only " +
+              quoted(rule_) + " is read");
+    }
+    if (netmask_rule::find_keyword(rule_.c_str()) != nullptr) {
+      if (rule_ == "none") {
+        add(Kind::none_keyword, "`none' allows the one address 0.0.0.0");
+      }
+      return traps_;
+    }
+    keyword_lookalike();
+    foreign_notations();
+    if (reading_.kind == RuleKind::bad_length) return traps_;
+    if (!rule_.empty() && netmask_rule::is_space(rule_[0])) {
+      add(Kind::leading_blank,
+          "the rule starts with white space, which the library does not skip");
+    }
+    network_size();
+    length();
+    if (reading_.kind != RuleKind::network) return traps_;
+    parts();
+    if (*reading_.network_end != '/' && layout_.parts.count < 4 &&
+        layout_.parts.count > 0) {
+      add(Kind::no_length, quoted(rule_) +
+                               " has no length, so it names the one host " +
+                               dotted(reading_.network) + ", not a network");
+    }
+    if ((reading_.network & ~prefix_mask(reading_.length)) != 0) {
+      const std::string length = "/" + std::to_string(reading_.length);
+      add(Kind::host_bits, "host bits are set: " + dotted(reading_.network) +
+                               length + " is " + dotted(explained_.first) +
+                               length);
+    }
+    return traps_;
+  }
+
+ private:
+  void add(Kind kind, std::string message) {
+    traps_.push_back({kind, std::move(message)});
+  }
+
+  // A text that would be a keyword but for its case or white space.
+  void keyword_lookalike() {
+    const std::string bare = trimmed(rule_);
+    const std::string meant = lower_case(bare);
+    for (const netmask_rule::Keyword *row = netmask_rule::keywords;
+         row->name != nullptr; ++row) {
+      if (meant != row->name) continue;
+      const char *why =
+          bare != rule_ && meant != bare
+              ? "keywords are whole texts, in lower case and with no white "
+                "space around them"
+          : bare != rule_
+              ? "keywords are whole texts, with no white space around them"
+              : "keywords are whole texts in lower case";
+      add(Kind::keyword_lookalike, quoted(rule_) + " is not the keyword " +
+                                       quoted(row->name) + ": " + why);
+    }
+  }
+
+  void network_size() {
+    const auto size =
+        static_cast<std::size_t>(reading_.network_end - reading_.text);
+    if (!layout_.completion_cut) return;
+    if (size > netmask_rule::network_buffer_size - 1) {
+      add(Kind::network_cut, "the network part has " + std::to_string(size) +
+                                 " characters: only its first 255 are read");
+      return;
+    }
+    netmask_rule::NetworkBuffer completed;
+    netmask_rule::complete_network_part(reading_.text, reading_.network_end,
+                                        &completed);
+    add(Kind::network_cut,
+        "the network part has " + std::to_string(size) +
+            " characters, too many for its .0 parts: it is completed as " +
+            quoted(completed.text));
+  }
+
+  void length() {
+    if (*reading_.network_end != '/' || layout_.length_digits == nullptr) {
+      return;
+    }
+    const char *after_slash = reading_.network_end + 1;
+    const char *digits = layout_.length_digits;
+    const char *end = layout_.length_end;
+    if (digits != after_slash || (end - digits > 1 && *digits == '0')) {
+      add(Kind::length_form,
+          "the length " +
+              quoted(std::string(after_slash,
+                                 static_cast<std::size_t>(end - after_slash))) +
+              " has white space, a sign or leading zeros: it reads as " +
+              std::to_string(reading_.length));
+    }
+    if (*end != '\0') {
+      add(Kind::text_after_length,
+          "text after the length is ignored: " + quoted(std::string(end)));
+    }
+  }
+
+  // Parts read as octal or hexadecimal, and white space that ends the
+  // reading, from the parts the reading laid out.
+  void parts() {
+    const netmask_dotted::PartsLayout &parts = layout_.parts;
+    const char *parts_end = layout_.parts_end;
+    if (parts_end != nullptr && parts_end < reading_.network_end &&
+        netmask_rule::is_space(*parts_end)) {
+      add(Kind::blank_ends_network,
+          "white space ends the reading of the network: only " +
+              quoted(std::string(reading_.text, parts_end)) + " is read, as " +
+              dotted(reading_.network));
+    }
+    for (int i = 0; i < parts.count; ++i) {
+      if (parts.begins[i] >= reading_.network_end) break;  // a ".0" part
+      const std::string part(parts.begins[i], parts.ends[i]);
+      if (parts.bases[i] == Base::decimal || part.size() < 2) continue;
+      const bool hexadecimal = parts.bases[i] == Base::hexadecimal;
+      add(hexadecimal ? Kind::hex_part : Kind::octal_part,
+          "part " + quoted(part) + " is " +
+              (hexadecimal ? "hexadecimal" : "octal") + ": it reads as " +
+              std::to_string(parts.values[i]));
+    }
+  }
+
+  // What the rule looks like where the notation has no reading of it.
+  void foreign_notations() {
+    if (explained_.allows) return;
+    const std::string network(reading_.text, reading_.network_end);
+    if (network.find(':') != std::string::npos) {
+      add(Kind::ipv6, quoted(rule_) +
+                          " looks like an IPv6 address or network, which no "
+                          "IPv4 rule can name");
+      return;
+    }
+    dotted_mask();
+    dash_range(network);
+    no_octal_digit(network);
+    lone_number(network);
+  }
+
+  void dotted_mask() {
+    if (*reading_.network_end != '/') return;
+    const char *mask = reading_.network_end + 1;
+    std::uint32_t value = 0;
+    const std::string text = trimmed(mask);
+    if (text.find('.') == std::string::npos ||
+        !netmask_rule::read_address(text.c_str(), &value)) {
+      return;
+    }
+    int length = 0;
+    while (length < 32 && (value & (0x80000000U >> length)) != 0) ++length;
+    const bool contiguous = value == prefix_mask(length);
+    add(Kind::dotted_mask,
+        "the length " + quoted(text) +
+            " is a dotted mask, which the notation does not take" +
+            (contiguous ? ": write /" + std::to_string(length)
+                        : ", and it names no length"));
+  }
+
+  void dash_range(const std::string &network) {
+    const std::size_t dash = network.find('-');
+    if (dash == std::string::npos || dash == 0) return;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    const std::string low = trimmed(network.substr(0, dash));
+    const std::string high = trimmed(network.substr(dash + 1));
+    if (!netmask_rule::read_address(low.c_str(), &first) ||
+        !netmask_rule::read_address(high.c_str(), &last) || last < first) {
+      add(Kind::dash_range, quoted(rule_) +
+                                " looks like a range with a dash, which the "
+                                "notation does not take");
+      return;
+    }
+    // The fewest CIDR blocks of the range, the first few of them.
+    std::string blocks;
+    int shown = 0;
+    std::uint64_t at = first;
+    while (at <= last && shown < 4) {
+      int length = 32;
+      while (length > 0) {
+        const std::uint64_t size = std::uint64_t{1} << (33 - length);
+        if (at % size != 0 || at + size - 1 > last) break;
+        --length;
+      }
+      blocks += (shown == 0 ? "" : ", ") +
+                dotted(static_cast<std::uint32_t>(at)) + "/" +
+                std::to_string(length);
+      at += std::uint64_t{1} << (32 - length);
+      ++shown;
+    }
+    add(Kind::dash_range, quoted(rule_) +
+                              " is a range with a dash, which the notation "
+                              "does not take: write " +
+                              blocks + (at <= last ? ", and more" : ""));
+  }
+
+  void no_octal_digit(const std::string &network) {
+    for (std::size_t start = 0; start < network.size();) {
+      std::size_t end = network.find('.', start);
+      if (end == std::string::npos) end = network.size();
+      const std::string part = network.substr(start, end - start);
+      if (part.size() > 1 && part[0] == '0' && part[1] != 'x' &&
+          part[1] != 'X') {
+        for (const char c : part) {
+          if (c == '8' || c == '9') {
+            add(Kind::no_octal_digit,
+                "part " + quoted(part) +
+                    " starts with 0, so it is octal, and " + c +
+                    " is no octal digit");
+            return;
+          }
+        }
+      }
+      start = end + 1;
+    }
+  }
+
+  void lone_number(const std::string &network) {
+    if (network.empty() || network.find('.') != std::string::npos) return;
+    for (const char c : network) {
+      if (!netmask_rule::is_digit(c)) return;
+    }
+    std::uint32_t as_address = 0;
+    netmask_rule::NetworkBuffer completed;
+    netmask_rule::complete_network_part(reading_.text, reading_.network_end,
+                                        &completed);
+    const bool reads = netmask_rule::read_address(network.c_str(), &as_address);
+    add(Kind::lone_number,
+        "a lone number as a mask is completed to " + quoted(completed.text) +
+            (reads ? "; as an address, it would be " + dotted(as_address)
+                   : ""));
+  }
+
+  std::string_view text_;
+  const std::string &rule_;
+  const RuleReading &reading_;
+  const RuleLayout &layout_;
+  const Explanation &explained_;
+  std::vector<Trap> traps_;
+};
+
+}  // namespace
+
+// TEXT up to its first NUL, terminated, as the reader takes it: on the
+// stack for the short texts that rules are, so that a list of millions
+// costs no allocation a rule.
+class Terminated {
+ public:
+  explicit Terminated(std::string_view text) {
+    const std::string_view read = as_read(text);
+    if (read.size() < sizeof buffer_) {
+      read.copy(buffer_, read.size());
+      buffer_[read.size()] = '\0';
+      text_ = buffer_;
+    } else {
+      long_ = read;
+      text_ = long_.c_str();
+    }
+  }
+  const char *c_str() const { return text_; }
+
+ private:
+  char buffer_[64];
+  std::string long_;
+  const char *text_;
+};
+
+Explanation explain(std::string_view text) {
+  const Terminated rule(text);
+  RuleLayout layout{};
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &layout);
+  return explanation_of(reading, layout, rule.c_str());
+}
+
+std::vector<Trap> traps_of(std::string_view text,
+                           const Explanation &explained) {
+  const std::string rule(as_read(text));
+  RuleLayout layout{};
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &layout);
+  return Traps(text, rule, reading, layout, explained).all();
+}
+
+std::string plain_form(std::uint32_t first, int length, bool with_length) {
+  const DottedText form =
+      with_length ? DottedText(first, length) : DottedText(first);
+  return std::string(form.view());
+}
+
+bool is_plain_form(std::string_view text, const Explanation &explained) {
+  if (!explained.allows || explained.all_texts) return false;
+  const bool with_length = text.find('/') != std::string_view::npos;
+  if (!with_length && explained.length != 32) return false;
+  if (explained.network != explained.first) return false;
+  const DottedText form = with_length
+                              ? DottedText(explained.first, explained.length)
+                              : DottedText(explained.first);
+  return text == form.view();
+}
+
+std::string address_line(std::string_view address) {
+  const std::string text(as_read(address));
+  return library_line(netmask_diagnostics::bad_address_line, text.c_str());
+}
+
+bool read_address(std::string_view text, std::uint32_t *value) {
+  const std::string address(as_read(text));
+  return netmask_rule::read_address(address.c_str(), value);
+}
+
+}  // namespace netmask_check

@@ -1,0 +1,224 @@
+#include "lists.h"
+
+#include <algorithm>
+
+#include "input.h"
+#include "rule.h"
+#include "text.h"
+
+namespace netmask_check {
+namespace {
+
+bool is_rule(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && netmask_rule::is_space(text[first])) ++first;
+  return first < text.size() && text[first] != '#';
+}
+
+// How much of a line too long to check is kept, to be quoted.
+constexpr std::size_t shown_of_a_long_line = 64;
+
+}  // namespace
+
+void RuleList::add_line(std::uint32_t source, std::uint64_t number,
+                        std::string_view text, std::uint64_t cut) {
+  const bool first_of_source =
+      number == 1 && text.substr(0, 3) == "\xef\xbb\xbf";
+  if (first_of_source && !byte_order_mark) {
+    byte_order_mark = true;
+    byte_order_mark_source = source;
+  }
+  if (is_rule(text)) add_rule(source, number, text, cut);
+}
+
+void RuleList::add_rule(std::uint32_t source, std::uint64_t number,
+                        std::string_view text, std::uint64_t cut) {
+  const auto index = static_cast<std::uint32_t>(records.size());
+  const auto high = static_cast<std::uint32_t>(number >> 32);
+  if ((line_highs_.empty() && high != 0) ||
+      (!line_highs_.empty() && line_highs_.back().second != high)) {
+    line_highs_.emplace_back(index, high);
+  }
+  Record record{0, static_cast<std::uint32_t>(number),
+                static_cast<std::uint16_t>(source), 0, 0};
+  if (!text.empty() && text.back() == '\r') ++crlf_rules;
+  std::string_view kept = text;
+  if (cut > 0) {
+    record.flags = Record::too_long | Record::kept_text;
+    kept = text.substr(0, shown_of_a_long_line);
+    cuts_.emplace_back(index, cut + text.size() - kept.size());
+  } else {
+    const Explanation explained = explain(text);
+    if (ranges_only) {
+      if (explained.allows) ranges.push_back({explained.first, explained.last});
+      any_all_texts = any_all_texts || explained.all_texts;
+      return;
+    }
+    record.first = explained.first;
+    record.length = static_cast<std::uint8_t>(explained.length);
+    if (explained.allows) record.flags |= Record::allows;
+    if (explained.all_texts) record.flags |= Record::all_texts;
+    if (explained.network_unread) record.flags |= Record::unread_network;
+    if (text.find('/') != std::string_view::npos) {
+      record.flags |= Record::with_length;
+    }
+    if (!ranges_only && !is_plain_form(text, explained)) {
+      record.flags |= Record::kept_text;
+      // A network that length 0 never reads, or any trap, makes another
+      // rule of the same range the one to keep.
+      if (explained.network_unread || !traps_of(text, explained).empty()) {
+        record.flags |= Record::trapped;
+      }
+    }
+  }
+  if (record.has(Record::kept_text)) {
+    kept_rules_.push_back(index);
+    kept_starts_.push_back(static_cast<std::uint32_t>(kept_bytes_.size()));
+    kept_bytes_.append(kept);
+  }
+  records.push_back(record);
+  ordered_ = false;
+}
+
+std::uint64_t RuleList::line(std::size_t rule) const {
+  std::uint64_t high = 0;
+  for (const auto &change : line_highs_) {
+    if (change.first > rule) break;
+    high = change.second;
+  }
+  return high << 32 | records[rule].line;
+}
+
+std::string RuleList::text(std::size_t rule) const {
+  std::string text;
+  assign_text(rule, &text);
+  return text;
+}
+
+// Into a string that a caller keeps, whose room most texts then fit.
+void RuleList::assign_text(std::size_t rule, std::string *text) const {
+  const Record &record = records[rule];
+  if (record.has(Record::kept_text)) {
+    text->assign(kept_text(rule));
+  } else if (record.has(Record::with_length)) {
+    text->assign(DottedText(record.first, record.length).view());
+  } else {
+    text->assign(DottedText(record.first).view());
+  }
+}
+
+std::string_view RuleList::kept_text(std::size_t rule) const {
+  const auto found = std::lower_bound(kept_rules_.begin(), kept_rules_.end(),
+                                      static_cast<std::uint32_t>(rule));
+  const auto at = static_cast<std::size_t>(found - kept_rules_.begin());
+  const std::size_t start = kept_starts_[at];
+  const std::size_t end =
+      at + 1 < kept_starts_.size() ? kept_starts_[at + 1] : kept_bytes_.size();
+  return std::string_view(kept_bytes_).substr(start, end - start);
+}
+
+std::uint64_t RuleList::cut(std::size_t rule) const {
+  const auto index = static_cast<std::uint32_t>(rule);
+  const auto found =
+      std::lower_bound(cuts_.begin(), cuts_.end(), index,
+                       [](const auto &entry, std::uint32_t value) {
+                         return entry.first < value;
+                       });
+  return found != cuts_.end() && found->first == index ? found->second : 0;
+}
+
+void RuleList::shrink() {
+  kept_rules_.shrink_to_fit();
+  kept_starts_.shrink_to_fit();
+  kept_bytes_.shrink_to_fit();
+}
+
+std::string RuleList::limit_reached() const {
+  if (records.size() + ranges.size() >= most_rules) {
+    return std::to_string(most_rules) + " rules, the most that a list holds";
+  }
+  if (kept_bytes_.size() >= most_kept_bytes) {
+    return "1 GiB of rule texts in no plain form, the most that a list holds";
+  }
+  return "";
+}
+
+// The rules sorted into buckets by the high half of their first address,
+// in passes that read the rules in order. Within a bucket, what orders two
+// rules (the low half, the length, the trap) and the rule's index fit one
+// 64-bit number, so each bucket is sorted with no read of a rule: 0.05 s at
+// 1M random rules, where one sort of indices that reads the rules to compare
+// them takes 0.37 s. Each pass takes the buckets of half of the rules, so
+// that the numbers take 4 bytes a rule, as the coverage that follows does.
+const std::vector<Ranged> &RuleList::in_range_order() const {
+  if (ordered_) return order_;
+  constexpr std::size_t buckets = 1 << 16;
+  const auto bucket_of = [](const Record &record) {
+    return static_cast<std::size_t>(record.first >> 16);
+  };
+  std::vector<std::uint32_t> starts(buckets + 1);
+  for (const Record &record : records) {
+    if (record.has(Record::allows)) ++starts[bucket_of(record) + 1];
+  }
+  for (std::size_t bucket = 1; bucket <= buckets; ++bucket) {
+    starts[bucket] += starts[bucket - 1];
+  }
+  order_.assign(starts[buckets], Ranged(0, 0, 0));
+  const std::size_t room = std::max<std::size_t>(order_.size() / 2, buckets);
+  std::vector<std::uint64_t> sorted;
+  std::vector<std::uint32_t> next;
+  for (std::size_t from = 0, to = 1; from < buckets; from = to++) {
+    while (to < buckets && starts[to + 1] - starts[from] <= room) ++to;
+    const std::size_t count = starts[to] - starts[from];
+    // Freed first, as assign would hold the old numbers and the new at once.
+    if (count > sorted.capacity()) std::vector<std::uint64_t>().swap(sorted);
+    sorted.assign(count, 0);
+    next.assign(starts.begin() + static_cast<std::ptrdiff_t>(from),
+                starts.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+      const Record &record = records[i];
+      const std::size_t bucket = bucket_of(record);
+      if (!record.has(Record::allows) || bucket < from || bucket >= to) {
+        continue;
+      }
+      // The wider first, and of one range, the one without a trap first.
+      const std::uint64_t within = (record.first & 0xffff) << 7 |
+                                   std::uint64_t{record.length} << 1 |
+                                   record.has(Record::trapped);
+      sorted[next[bucket - from]++ - starts[from]] = within << 32 | i;
+    }
+    for (std::size_t bucket = from; bucket < to; ++bucket) {
+      const auto begin = sorted.begin() + (starts[bucket] - starts[from]);
+      const auto end = sorted.begin() + (starts[bucket + 1] - starts[from]);
+      std::sort(begin, end);
+      auto into = order_.begin() + starts[bucket];
+      for (auto at = begin; at != end; ++at) {
+        const auto within = static_cast<std::uint32_t>(*at >> 32);
+        *into++ = Ranged(static_cast<std::uint32_t>(bucket << 16 | within >> 7),
+                         static_cast<int>(within >> 1 & 63),
+                         static_cast<std::uint32_t>(*at));
+      }
+    }
+  }
+  ordered_ = true;
+  return order_;
+}
+
+void add_file_text(RuleList *list, std::uint32_t source,
+                   std::string_view text) {
+  std::uint64_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    std::uint64_t cut = 0;
+    if (line.size() > kept_line_size) {
+      cut = line.size() - kept_line_size;
+      line = line.substr(0, kept_line_size);
+    }
+    list->add_line(source, ++number, line, cut);
+    start = end + 1;
+  }
+}
+
+}  // namespace netmask_check

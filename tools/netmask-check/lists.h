@@ -1,0 +1,220 @@
+// Rules as netmask-check holds them: a few bytes each, so that a list of
+// millions fits in little memory. A rule's text is kept only where it is no
+// plain form of its range, which the range gives back.
+#ifndef NETMASK_TOOLS_LISTS_H
+#define NETMASK_TOOLS_LISTS_H
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "explain.h"
+#include "findings.h"
+
+namespace netmask_check {
+
+// A source of rules or addresses: a file as named, "-" for the standard
+// input, or the command line. Each is named once; rules and findings point
+// at it by its index.
+struct Source {
+  std::string name;
+};
+constexpr char command_line_name[] = "<command-line>";
+
+// Addresses from first to last: the one range type of the analysis.
+struct Range {
+  std::uint32_t first;
+  std::uint32_t last;
+  bool operator<(const Range &other) const {
+    return first != other.first ? first < other.first : last < other.last;
+  }
+};
+
+// A rule, and the CIDR block it allows: from first, of length 0 to 32.
+struct Record {
+  std::uint32_t first;
+  std::uint32_t line;  // its low 32 bits: see RuleList::line
+  std::uint16_t source;
+  std::uint8_t flags;
+  std::uint8_t length;
+
+  enum : std::uint8_t {
+    allows = 1,       // else it fails closed, or is too long to check
+    all_texts = 2,    // length 0
+    with_length = 4,  // its plain form has a slash
+    kept_text = 8,    // its text is no plain form, and is kept
+    trapped = 16,     // a trap of its own makes another of its range the one
+                      // to keep
+    too_long = 32,
+    unread_network = 64,  // of length 0, with a network that is not 0
+  };
+  bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
+  std::uint32_t last() const {
+    return length == 0 ? UINT32_MAX
+                       : first + ((std::uint32_t{1} << (32 - length)) - 1);
+  }
+};
+// Twelve bytes a rule, the most of what a list holds; a rule names its
+// source in 16 bits.
+constexpr std::size_t most_sources = std::size_t{UINT16_MAX} + 1;
+static_assert(sizeof(Record) == 12, "a Record packs into 12 bytes");
+
+// How many rules a list holds at most, and how many bytes of rule text
+// that is no plain form, so that memory stays bounded whatever the input:
+// about 2 GiB at the most.
+constexpr int rule_index_bits = 26;
+constexpr std::uint64_t most_rules = std::uint64_t{1} << rule_index_bits;
+constexpr std::uint64_t most_kept_bytes = std::uint64_t{1} << 30;
+
+// A rule in the order of ranges: its block and its index in one number, so
+// that a sweep over the rules in this order reads them in order too, and
+// not each from wherever the list holds it.
+class Ranged {
+ public:
+  Ranged(std::uint32_t first, int length, std::uint32_t rule)
+      : packed_(std::uint64_t{first} << 32 |
+                static_cast<std::uint64_t>(length) << rule_index_bits | rule) {}
+  std::uint32_t first() const {
+    return static_cast<std::uint32_t>(packed_ >> 32);
+  }
+  int length() const {
+    return static_cast<int>(packed_ >> rule_index_bits & 63);
+  }
+  std::uint32_t last() const {
+    const int bits = 32 - length();
+    return bits == 32 ? UINT32_MAX : first() + ((std::uint32_t{1} << bits) - 1);
+  }
+  std::uint32_t rule() const {
+    return static_cast<std::uint32_t>(packed_ & (most_rules - 1));
+  }
+
+ private:
+  std::uint64_t packed_;
+};
+static_assert(32 + 6 + rule_index_bits <= 64, "a Ranged fits 64 bits");
+
+// A sequence that grows a chunk at a time, so that growing never holds two
+// copies of it, as a vector's does; where a deque's blocks hold a number of
+// elements that its index must divide by, a chunk holds a power of two.
+template <typename T>
+class Chunked {
+ public:
+  static constexpr std::size_t chunk_bits = 16;
+  static constexpr std::size_t chunk_size = std::size_t{1} << chunk_bits;
+
+  Chunked() = default;
+  Chunked(const Chunked &) = delete;
+  Chunked &operator=(const Chunked &) = delete;
+  Chunked(Chunked &&) noexcept = default;
+  Chunked &operator=(Chunked &&) noexcept = default;
+
+  class const_iterator {
+   public:
+    const_iterator(const Chunked *sequence, std::size_t index)
+        : sequence_(sequence), index_(index) {}
+    const T &operator*() const { return (*sequence_)[index_]; }
+    const_iterator &operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator!=(const const_iterator &other) const {
+      return index_ != other.index_;
+    }
+
+   private:
+    const Chunked *sequence_;
+    std::size_t index_;
+  };
+
+  const T &operator[](std::size_t index) const {
+    return chunks_[index >> chunk_bits][index & (chunk_size - 1)];
+  }
+  void push_back(const T &value) {
+    if ((size_ & (chunk_size - 1)) == 0) {
+      chunks_.push_back(std::make_unique<T[]>(chunk_size));
+    }
+    chunks_.back()[size_ & (chunk_size - 1)] = value;
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
+class RuleList {
+ public:
+  // Only what the list allows is needed: each rule is kept as its range
+  // alone, in ranges, and no text or trap is looked at.
+  bool ranges_only = false;
+  std::deque<Range> ranges;
+  bool any_all_texts = false;
+  // The run's sources that it reads, in order.
+  std::vector<std::uint32_t> sources;
+  Chunked<Record> records;
+  // What the list as a whole shows.
+  std::uint64_t crlf_rules = 0;
+  bool byte_order_mark = false;
+  std::uint32_t byte_order_mark_source = 0;
+
+  // Adds the line NUMBER of SOURCE, a rule or one to skip (blank, or a
+  // comment), whose bytes beyond the kept text, CUT, were not kept.
+  void add_line(std::uint32_t source, std::uint64_t number,
+                std::string_view text, std::uint64_t cut = 0);
+  // Adds TEXT as a rule, whatever it holds: an argument of the command line.
+  void add_rule(std::uint32_t source, std::uint64_t number,
+                std::string_view text, std::uint64_t cut = 0);
+
+  std::uint64_t line(std::size_t rule) const;
+  // The rule's text as written, or as much as was kept of a long one.
+  std::string text(std::size_t rule) const;
+  void assign_text(std::size_t rule, std::string *text) const;
+  // The same, for a rule of kept_text, without a copy.
+  std::string_view kept_text(std::size_t rule) const;
+  std::uint64_t cut(std::size_t rule) const;
+  Place place(std::size_t rule) const {
+    return {records[rule].source, line(rule)};
+  }
+  std::size_t size() const { return records.size(); }
+
+  // Frees what growing left spare.
+  void shrink();
+
+  // The allowing rules in order of their first address, widest first; of
+  // rules of the same range, one that no trap of its own marks first, then
+  // in the list's order. Sorted when first asked for, and again after a
+  // rule is added.
+  const std::vector<Ranged> &in_range_order() const;
+
+  // Which limit the list has reached, so that it can take no more rules,
+  // or "".
+  std::string limit_reached() const;
+
+ private:
+  // Where the high 32 bits of the line numbers change: from which rule on,
+  // and to what.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> line_highs_;
+  // The kept texts: each rule's index, and where its text starts in bytes_.
+  std::vector<std::uint32_t> kept_rules_;
+  std::vector<std::uint32_t> kept_starts_;
+  std::string kept_bytes_;
+  // Rules too long to check, and the bytes of each that were cut.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> cuts_;
+  mutable std::vector<Ranged> order_;
+  mutable bool ordered_ = false;
+};
+
+// Adds TEXT's lines, as a file's, to LIST: for tests and the fuzzer.
+void add_file_text(RuleList *list, std::uint32_t source, std::string_view text);
+
+}  // namespace netmask_check
+
+#endif  // NETMASK_TOOLS_LISTS_H

@@ -1,0 +1,44 @@
+// netmask-check's command line, parsed into one struct before anything runs.
+#ifndef NETMASK_TOOLS_OPTIONS_H
+#define NETMASK_TOOLS_OPTIONS_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "findings.h"
+
+namespace netmask_check {
+
+enum class Format { text, json };
+
+struct Options {
+  enum class Mode { check, diff, help, version } mode = Mode::check;
+  Format format = Format::text;
+  bool one_list = false;
+  bool ranges = false;             // each rule's range as well as the findings
+  bool summary = false;            // what each list allows, after it
+  bool summary_only = false;       // that alone
+  std::vector<std::string> files;  // -f, in order; "-" is stdin
+  std::vector<std::string> rules;  // the RULE arguments
+  std::vector<std::string> addresses;  // --address
+  std::vector<std::string> address_files;
+  std::vector<std::string> old_files;  // --diff OLD NEW, --old, --new
+  std::vector<std::string> new_files;
+  std::set<Kind> hidden;
+};
+
+// The options, or the message of a usage error.
+struct Parsed {
+  Options options;
+  std::string error;
+};
+
+Parsed parse_options(int argc, const char *const *argv);
+
+extern const char usage[];
+extern const char help[];
+
+}  // namespace netmask_check
+
+#endif  // NETMASK_TOOLS_OPTIONS_H

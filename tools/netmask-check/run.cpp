@@ -1,0 +1,361 @@
+#include "run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "input.h"
+#include "lists.h"
+#include "printer.h"
+#include "text.h"
+
+namespace netmask_check {
+namespace {
+
+class Runner {
+ public:
+  Runner(const Options &options, std::FILE *out, std::FILE *err)
+      : options_(options), err_(err) {
+    for (const std::string &name : options.files) add_source(name);
+    if (!options.rules.empty()) {
+      command_line_ = add_source(command_line_name);
+    }
+    for (const std::string &name : options.address_files) add_source(name);
+    for (const std::string &name : options.old_files) add_source(name);
+    for (const std::string &name : options.new_files) add_source(name);
+    printer_ = printer_for(options.format, out, sources_);
+  }
+
+  int run() {
+    printer_->begin();
+    if (options_.mode == Options::Mode::diff) {
+      diff();
+    } else {
+      check();
+    }
+    if (!printer_->written()) {
+      complain("can't write the report: " + std::string(std::strerror(errno)));
+      return 2;
+    }
+    return status_;
+  }
+
+ private:
+  std::uint32_t add_source(const std::string &name) {
+    sources_.push_back({name});
+    return static_cast<std::uint32_t>(sources_.size() - 1);
+  }
+
+  void complain(const std::string &message) {
+    std::fputs(("netmask-check: " + message + "\n").c_str(), err_);
+    worst(2);
+  }
+
+  void worst(int status) {
+    if (status > status_) status_ = status;
+  }
+
+  // Reads SOURCE into LIST, or says why it can't.
+  bool read(std::uint32_t source, RuleList *list) {
+    list->sources.push_back(source);
+    if (source == command_line_) {
+      std::uint64_t number = 0;
+      for (const std::string &rule : options_.rules) {
+        list->add_rule(source, ++number, rule);
+      }
+      return true;
+    }
+    LineReader reader(sources_[source].name);
+    for (Line line{}; reader.next(&line);) {
+      list->add_line(source, line.number, line.text, line.cut);
+      const std::string limit = list->limit_reached();
+      if (!limit.empty()) {
+        complain(place_name(sources_[source].name) + ":" +
+                 std::to_string(line.number) + ": the list has reached " +
+                 limit + "; netmask-check reads no further");
+        return false;
+      }
+    }
+    if (reader.error().empty()) return true;
+    complain(quoted(sources_[source].name) + ": " + reader.error());
+    return false;
+  }
+
+  std::vector<std::vector<std::uint32_t>> lists_asked_for() const {
+    std::vector<std::uint32_t> rule_sources;
+    for (std::uint32_t i = 0; i < options_.files.size(); ++i) {
+      rule_sources.push_back(i);
+    }
+    if (command_line_ != no_rule) rule_sources.push_back(command_line_);
+    std::vector<std::vector<std::uint32_t>> lists;
+    if (options_.one_list) {
+      lists.push_back(rule_sources);
+    } else {
+      for (const std::uint32_t source : rule_sources) lists.push_back({source});
+    }
+    return lists;
+  }
+
+  void check() {
+    const bool keep_lists = !options_.address_files.empty();
+    std::vector<RuleList> kept;
+    const auto lists = lists_asked_for();
+    for (std::uint32_t index = 0; index < lists.size(); ++index) {
+      RuleList list;
+      list.ranges_only = options_.summary_only;
+      bool any_read = false;
+      for (const std::uint32_t source : lists[index]) {
+        any_read = read(source, &list) || any_read;
+      }
+      // A list none of whose sources could be read has only its errors.
+      if (!any_read) continue;
+      list.shrink();
+      if (!options_.summary_only) report(index, list);
+      if (options_.summary || options_.summary_only) summary(index, &list);
+      if (!options_.addresses.empty()) {
+        const AddressIndex addresses(list);
+        std::uint64_t number = 0;
+        for (const std::string &address : options_.addresses) {
+          printer_->answer(answer_of(index, list, addresses, address,
+                                     {command_line_, ++number}, false));
+        }
+      }
+      if (keep_lists) kept.push_back(std::move(list));
+    }
+    if (keep_lists) answer_files(kept);
+  }
+
+  void summary(std::uint32_t index, RuleList *list) {
+    const Allowed allowed = take_allowed(list);
+    const Summary summary{index, list->sources, count_blocks(allowed.ranges),
+                          allowed.all_texts};
+    printer_->summary(summary);
+    each_block(allowed.ranges, [&](const Block &block) {
+      printer_->summary_block(summary, block);
+    });
+  }
+
+  // The findings of a list, each rule's range before them with --ranges,
+  // and its tally.
+  void report(std::uint32_t index, const RuleList &list) {
+    Tally tally{index, list.sources, list.size(), 0, 0};
+    std::uint32_t ranged = 0;
+    const auto ranges_up_to = [&](std::uint32_t end) {
+      for (; options_.ranges && ranged < end; ++ranged) {
+        const std::string text = list.text(ranged);
+        printer_->rule({list.place(ranged), text, explain(text)});
+      }
+    };
+    find(list, sources_, [&](const Finding &finding, std::uint32_t rule) {
+      if (rule != no_rule) ranges_up_to(rule + 1);
+      if (options_.hidden.count(finding.kind) != 0) return;
+      const bool error = about(finding.kind).severity == Severity::error;
+      ++(error ? tally.errors : tally.warnings);
+      worst(error ? 2 : 1);
+      printer_->finding(finding, rule != no_rule ? list.text(rule) : "");
+    });
+    ranges_up_to(static_cast<std::uint32_t>(list.size()));
+    printer_->tally(tally);
+  }
+
+  Answer answer_of(std::uint32_t index, const RuleList &list,
+                   const AddressIndex &addresses, const std::string &text,
+                   Place at, bool from_file) const {
+    Answer answer;
+    answer.from_file = from_file;
+    answer.at = at;
+    answer.text = text;
+    answer.list = index;
+    answer.list_sources = list.sources;
+    answer.reads = read_address(text, &answer.value);
+    const std::uint32_t rule = answer.reads
+                                   ? addresses.first_allowing(answer.value)
+                                   : addresses.first_allowing_all();
+    answer.allowed = rule != no_rule;
+    if (answer.allowed) {
+      answer.by_a_rule = true;
+      answer.allowed_by = {list.place(rule), list.text(rule)};
+    }
+    const std::uint32_t reading = addresses.first_reading();
+    const std::uint32_t all = addresses.first_allowing_all();
+    answer.no_rule_reads = reading == no_rule && all == no_rule;
+    // A host that tries the rules in order reaches a rule that reads a
+    // network before one of length 0, and the call writes its line.
+    if (!answer.reads && reading != no_rule && reading < all) {
+      answer.library_writes = address_line(text);
+    }
+    return answer;
+  }
+
+  // Each line of each address file, against each list.
+  void answer_files(const std::vector<RuleList> &lists) {
+    std::vector<AddressIndex> indexes;
+    for (const RuleList &list : lists) indexes.emplace_back(list);
+    const auto first_file = static_cast<std::uint32_t>(
+        options_.files.size() + (command_line_ != no_rule ? 1 : 0));
+    for (std::uint32_t f = 0; f < options_.address_files.size(); ++f) {
+      const std::uint32_t source = first_file + f;
+      LineReader reader(sources_[source].name);
+      for (Line line{}; reader.next(&line);) {
+        if (line.text.empty()) continue;
+        const std::string text(line.text);
+        for (std::uint32_t i = 0; i < lists.size(); ++i) {
+          printer_->answer(answer_of(i, lists[i], indexes[i], text,
+                                     {source, line.number}, true));
+        }
+      }
+      if (!reader.error().empty()) {
+        complain(quoted(sources_[source].name) + ": " + reader.error());
+      }
+    }
+  }
+
+  // --diff: both sides as lists, what each allows that the other does not,
+  // which rules let each block in, and the findings of NEW that OLD lacks.
+  void diff() {
+    RuleList older;
+    RuleList newer;
+    const auto first_old =
+        static_cast<std::uint32_t>(sources_.size() - options_.old_files.size() -
+                                   options_.new_files.size());
+    bool read_both = true;
+    for (std::uint32_t i = 0; i < options_.old_files.size(); ++i) {
+      read_both = read(first_old + i, &older) && read_both;
+    }
+    const auto first_new =
+        static_cast<std::uint32_t>(first_old + options_.old_files.size());
+    for (std::uint32_t i = 0; i < options_.new_files.size(); ++i) {
+      read_both = read(first_new + i, &newer) && read_both;
+    }
+    if (!read_both) return;
+    const Allowed old_allows = allowed_by(older);
+    const Allowed new_allows = allowed_by(newer);
+    const std::vector<Range> added =
+        difference(new_allows.ranges, old_allows.ranges);
+    const std::vector<Range> removed =
+        difference(old_allows.ranges, new_allows.ranges);
+    Diff diff;
+    diff.older = side(older, old_allows);
+    diff.newer = side(newer, new_allows);
+    diff.added = count_blocks(added);
+    diff.removed = count_blocks(removed);
+    diff.texts_that_are_no_address =
+        new_allows.all_texts == old_allows.all_texts ? 0
+        : new_allows.all_texts                       ? 1
+                                                     : -1;
+    printer_->diff(diff);
+    diff_blocks(diff, true, newer, added);
+    diff_blocks(diff, false, older, removed);
+    printer_->diff_end(diff);
+    new_findings(older, newer);
+    worst(diff.same() ? 0 : 1);
+  }
+
+  DiffSide side(const RuleList &list, const Allowed &allowed) const {
+    DiffSide side;
+    side.sources = list.sources;
+    side.allows_everything = allowed.all_texts;
+    const std::uint32_t all = first_of_length_zero(list);
+    if (all != no_rule) side.all_texts_rule = {list.place(all), list.text(all)};
+    return side;
+  }
+
+  // The blocks of RANGES, each with the rules of LIST that let it in.
+  void diff_blocks(const Diff &diff, bool added, const RuleList &list,
+                   const std::vector<Range> &ranges) {
+    printer_->diff_side(diff, added);
+    LettingIn letting_in(list);
+    DiffBlock named{added, {}, {}, 0};  // its strings' room kept throughout
+    each_block(ranges, [&](const Block &block) {
+      const Letting letting = letting_in.of(block);
+      named.block = block;
+      named.rules = letting.count;
+      named.by.resize(letting.rules.size());
+      for (std::size_t i = 0; i < letting.rules.size(); ++i) {
+        named.by[i].place = list.place(letting.rules[i]);
+        list.assign_text(letting.rules[i], &named.by[i].text);
+      }
+      printer_->diff_block(diff, named);
+    });
+  }
+
+  // Findings of NEW that OLD has not. They are told apart by 64-bit keys:
+  // of a finding of where a rule lies, made of the ranges of the two rules,
+  // and of any other, of its rule's text and message. Two findings whose
+  // keys collide would hide one of NEW's; the blocks are exact whatever
+  // hides. The keys of NEW's findings of where rules lie are sorted and
+  // merged with OLD's, where a lookup of each would wait on memory.
+  void new_findings(const RuleList &older, const RuleList &newer) {
+    std::vector<std::uint64_t> known;
+    {
+      std::vector<CoverageKey> keys;
+      const Coverage coverage = coverage_of(older, &keys);
+      for (const CoverageKey &key : keys) known.push_back(key.key);
+      find(
+          older, coverage, sources_,
+          [&](const Finding &finding, std::uint32_t rule) {
+            if (!finding.names_another) {
+              known.push_back(finding_key(finding, older, rule));
+            }
+          },
+          false);
+    }
+    std::sort(known.begin(), known.end());
+    std::vector<CoverageKey> keys;
+    const Coverage coverage = coverage_of(newer, &keys);
+    std::sort(keys.begin(), keys.end(),
+              [](const CoverageKey &a, const CoverageKey &b) {
+                return a.key < b.key;
+              });
+    std::vector<bool> old_had(newer.size(), false);
+    auto at = known.begin();
+    for (const CoverageKey &key : keys) {
+      while (at != known.end() && *at < key.key) ++at;
+      old_had[key.rule] = at != known.end() && *at == key.key;
+    }
+    std::vector<CoverageKey>().swap(keys);
+    find(
+        newer, coverage, sources_,
+        [&](const Finding &finding, std::uint32_t rule) {
+          if (options_.hidden.count(finding.kind) != 0) return;
+          if (finding.names_another
+                  ? old_had[rule]
+                  : std::binary_search(known.begin(), known.end(),
+                                       finding_key(finding, newer, rule))) {
+            return;
+          }
+          Finding described = finding;
+          describe(&described, newer, sources_);
+          printer_->finding(described, rule != no_rule ? newer.text(rule) : "");
+        },
+        false);
+  }
+
+  const Options &options_;
+  std::FILE *err_;
+  std::vector<Source> sources_;
+  std::uint32_t command_line_ = no_rule;
+  std::unique_ptr<Printer> printer_;
+  int status_ = 0;
+};
+
+}  // namespace
+
+int run(const Options &options, std::FILE *out, std::FILE *err) {
+  Runner runner(options, out, err);
+  const int status = runner.run();
+  if (std::fflush(out) != 0) {
+    std::fputs(("netmask-check: can't write the report: " +
+                std::string(std::strerror(errno)) + "\n")
+                   .c_str(),
+               err);
+    return 2;
+  }
+  return status;
+}
+
+}  // namespace netmask_check
