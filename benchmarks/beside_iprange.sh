@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Times netmask-check beside iprange (Debian's package iprange) on the same
+# random lists, written as plain CIDR, which both tools read alike. Each task
+# runs RUNS times, the two tools in turn, with its output to a file; the
+# table shows the fastest run of each, the ratio of the two, and the peak
+# memory. Then netmask-check's own tasks, which iprange has no peer for.
+# Exits 1 if a review of 1M rules takes more than 32 bytes a rule at its
+# peak. The notes in benchmarks/README.md come from it. Needs GNU time.
+#   benchmarks/beside_iprange.sh BUILD_DIR [WORK_DIR]
+#   NETMASK_BENCH_RUNS=N (5)   NETMASK_BENCH_LARGE=0 skips the 10M lists
+set -euo pipefail
+build=$1
+work=${2:-$(mktemp -d)}
+runs=${NETMASK_BENCH_RUNS:-5}
+large=${NETMASK_BENCH_LARGE:-1}
+tool=$build/tools/netmask-check
+make_rules=$build/benchmarks/make_rules
+mkdir -p "$work"
+
+lists() {
+  [ -s "$work/changed-1m" ] && return 0
+  "$make_rules" networks 1000000 1 >"$work/networks-1m"
+  "$make_rules" networks 1000000 2 >"$work/other-1m"
+  "$make_rules" changed 3 <"$work/networks-1m" >"$work/changed-1m"
+  "$make_rules" hosts 1000000 4 >"$work/hosts-1m"
+  "$make_rules" hosts 1000000 5 >"$work/addresses-1m"
+}
+
+# Runs COMMAND once, its output to a file, and prints its wall time and its
+# peak memory in KB. netmask-check exits 1 for what it finds, and only 2
+# is a failure here.
+once() {
+  local status=0
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" || status=$?
+  if [ "$status" -gt 1 ]; then
+    echo "beside_iprange.sh: exit status $status from: $*" >&2
+    exit 2
+  fi
+  tail -n 1 "$work/time"
+}
+
+# The fastest of RUNS runs, and the largest peak: "SECONDS KB".
+best=()
+measure_pair() {
+  local ours_seconds=999 ours_kb=0 theirs_seconds=999 theirs_kb=0 s k
+  for ((run = 0; run < runs; ++run)); do
+    read -r s k < <(once "$tool" "${ours[@]}")
+    ours_seconds=$(awk -v a="$ours_seconds" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
+    ((k > ours_kb)) && ours_kb=$k
+    [ ${#theirs[@]} -eq 0 ] && continue
+    read -r s k < <(once iprange "${theirs[@]}")
+    theirs_seconds=$(awk -v a="$theirs_seconds" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
+    ((k > theirs_kb)) && theirs_kb=$k
+  done
+  best=("$ours_seconds" "$ours_kb" "$theirs_seconds" "$theirs_kb")
+}
+
+row() {
+  local task=$1 rules=$2
+  measure_pair
+  awk -v task="$task" -v n="$rules" -v os="${best[0]}" -v ok="${best[1]}" \
+    -v ts="${best[2]}" -v tk="${best[3]}" 'BEGIN {
+      printf "| %s | %.2f s, %.1f MB (%.0f B a rule) | %.2f s, %.1f MB | %.2f |\n",
+        task, os, ok / 1024, ok * 1024 / n, ts, tk / 1024, (ts > 0 ? os / ts : 0)
+    }'
+}
+
+lists
+n=$work/networks-1m
+echo "| task | netmask-check | iprange | time ratio |"
+echo "|---|---|---|---|"
+ours=(--summary-only -f "$n") theirs=("$n")
+row "summary of 1M networks" 1000000
+ours=(--summary-only -f "$work/hosts-1m") theirs=("$work/hosts-1m")
+row "summary of 1M hosts" 1000000
+if [ "$large" = 1 ]; then
+  [ -s "$work/networks-10m" ] ||
+    "$make_rules" networks 10000000 6 >"$work/networks-10m"
+  ours=(--summary-only -f "$work/networks-10m") theirs=("$work/networks-10m")
+  row "summary of 10M networks" 10000000
+fi
+ours=(--diff "$n" "$work/changed-1m") theirs=("$n" --except "$work/changed-1m")
+row "diff of 1M networks and a day's change (--except)" 2000000
+ours=(--diff "$n" "$work/other-1m") theirs=("$n" --except "$work/other-1m")
+row "diff of two unrelated lists of 1M (--except)" 2000000
+
+echo
+echo "| netmask-check alone | time | peak memory |"
+echo "|---|---|---|"
+theirs=()
+ours=(-f "$n")
+measure_pair
+review_bytes=$(awk -v k="${best[1]}" 'BEGIN { printf "%.0f", k * 1024 / 1000000 }')
+echo "| review of 1M networks | ${best[0]} s | $((best[1] / 1024)) MB, $review_bytes B a rule |"
+ours=(-f "$n" --addresses "$work/addresses-1m")
+measure_pair
+echo "| 1M addresses against 1M networks | ${best[0]} s | $((best[1] / 1024)) MB |"
+
+if [ "$review_bytes" -gt 32 ]; then
+  echo "beside_iprange.sh: the review of 1M rules took $review_bytes bytes a rule, more than 32" >&2
+  exit 1
+fi
