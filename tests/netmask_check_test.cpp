@@ -59,7 +59,7 @@ TEST(NetmaskCheck, RangeHoldsAnAddressExactlyWhenTheLibraryAllowsIt) {
     const netmask_check::Explanation explained = netmask_check::explain(rule);
     for (int j = 0; j < 10; ++j) {
       const std::string address = texts.address();
-      const auto value = inet_aton_value(address);
+      const auto value = dotted_value(address.c_str());
       const bool in_range =
           explained.allows &&
           (explained.all_texts ||
