@@ -1,16 +1,18 @@
 # Runs one golden case of netmask-check: NAME.args holds its arguments, one
-# a line (@BINARY_DIR@ stands for a folder of the test's own, and
+# a line (@BINARY_DIR@ stands for a folder of the test's own, @VERSION@ in
+# what it writes for the project's version, and
 # @LONG_LINE@ for a rule file, made there, whose first line is 100000 bytes);
 # NAME.files, if there, names files to copy into that folder first, one a
 # line as FROM|TO; NAME.stdin, if there, is its standard input; and it must
 # exit with the
 # status in NAME.status and write exactly NAME.out and NAME.err. It runs in
 # this folder, so that the cases name their rule files plainly.
-#   cmake -DTOOL=... -DCASE=... -DWORK=... [-DEMULATOR=a|b] [-DTEXT_MODE=ON]
-#         -P run_case.cmake
+#   cmake -DTOOL=... -DCASE=... -DWORK=... -DVERSION=... [-DEMULATOR=a|b]
+#         [-DTEXT_MODE=ON] -P run_case.cmake
 # With NETMASK_UPDATE_GOLDEN=1 in the environment, it writes what the tool
 # did as the expected files instead, for a review of their diff:
 #   NETMASK_UPDATE_GOLDEN=1 ctest --preset gcc -R '^netmask-check[.]cli[.]' 
+cmake_minimum_required(VERSION 3.16)  # so that "@VERSION@" is a plain text
 get_filename_component(folder "${CASE}" DIRECTORY)
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}.files")
@@ -55,6 +57,8 @@ endif()
 if("$ENV{NETMASK_UPDATE_GOLDEN}" STREQUAL "1")
   string(REPLACE "${WORK}" "@BINARY_DIR@" out "${out}")
   string(REPLACE "${WORK}" "@BINARY_DIR@" err "${err}")
+  string(REPLACE "netmask-check ${VERSION}\n" "netmask-check @VERSION@\n"
+                 out "${out}")
   file(WRITE "${CASE}.status" "${status}\n")
   foreach(stream IN ITEMS out err)
     if("${${stream}}" STREQUAL "")
@@ -76,6 +80,7 @@ if(EXISTS "${CASE}.err")
   file(READ "${CASE}.err" expected_err)
 endif()
 string(REPLACE "@BINARY_DIR@" "${WORK}" expected_out "${expected_out}")
+string(REPLACE "@VERSION@" "${VERSION}" expected_out "${expected_out}")
 string(REPLACE "@BINARY_DIR@" "${WORK}" expected_err "${expected_err}")
 set(failures)
 if(NOT status STREQUAL expected_status)
