@@ -381,10 +381,10 @@ TEST(NetmaskCheck, ParsesOptionsAsGetoptDoes) {
   // A rule names its file in 16 bits, so one more file is refused.
   std::vector<const char *> many = {"netmask-check", "10/8"};
   many.insert(many.end(), netmask_check::most_sources, "-fa.rules");
-  EXPECT_EQ(netmask_check::parse_options(static_cast<int>(many.size()),
-                                         many.data())
-                .error,
-            "one run reads at most 65536 files, and 65537 are given");
+  EXPECT_EQ(
+      netmask_check::parse_options(static_cast<int>(many.size()), many.data())
+          .error,
+      "one run reads at most 65536 files, and 65537 are given");
 }
 
 }  // namespace
