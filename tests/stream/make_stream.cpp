@@ -5,10 +5,14 @@
 // makes DIRECTORY/pairs, DIRECTORY/expected.out and DIRECTORY/expected.err.
 // In pairs, each text is 'T', its bytes and a zero byte, or 'N' for a null
 // pointer, mask first.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "cases.h"
 #include "random_texts.h"
@@ -33,6 +37,14 @@ int main(int argc, char **argv) {
   }
   const std::string directory = argv[1];
   const long count = argc == 3 ? std::atol(argv[2]) : 100000;
+  std::error_code made;
+  std::filesystem::create_directories(directory, made);
+  if (made) {
+    std::fprintf(stderr, "make_stream: can't make %s: %s\n", argv[1],
+                 made.message().c_str());
+    return 2;
+  }
+  errno = 0;
   std::ofstream pairs(directory + "/pairs", std::ios::binary);
   std::ofstream out(directory + "/expected.out", std::ios::binary);
   std::ofstream err(directory + "/expected.err", std::ios::binary);
@@ -57,7 +69,8 @@ int main(int argc, char **argv) {
   out.close();
   err.close();
   if (!pairs || !out || !err) {
-    std::fprintf(stderr, "make_stream: can't write to %s\n", argv[1]);
+    std::fprintf(stderr, "make_stream: can't write to %s: %s\n", argv[1],
+                 errno != 0 ? std::strerror(errno) : "a write failed");
     return 2;
   }
   return 0;
