@@ -1,27 +1,40 @@
 # What `cmake --install` puts where: the library, its header, the CMake package
 # and pkg-config files, netmask-check, the manual pages and the documents.
+# Two components: netmask_Runtime (the shared library, netmask-check, the
+# documents) and netmask_Development (the header, the archive, the packages'
+# files, allow_netmask(3)):
+#   cmake --install build --component netmask_Runtime
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(netmask_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/netmask)
+set(NETMASK_INSTALL_CMAKEDIR
+    "${CMAKE_INSTALL_LIBDIR}/cmake/netmask"
+    CACHE STRING "Where the CMake package is installed, under the prefix")
+mark_as_advanced(NETMASK_INSTALL_CMAKEDIR)
+set(netmask_cmake_dir ${NETMASK_INSTALL_CMAKEDIR})
 # Each kind exports a targets file of its own, so that a static and a shared
 # install into one prefix keep both; netmaskConfig.cmake chooses between them.
 
 install(
   TARGETS netmask
   EXPORT netmask-${netmask_kind}-targets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT netmask_Development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT netmask_Runtime
+          NAMELINK_COMPONENT netmask_Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT netmask_Runtime
   INCLUDES
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/netmask.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(
+  FILES ${PROJECT_SOURCE_DIR}/include/netmask.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT netmask_Development)
 
 install(
   EXPORT netmask-${netmask_kind}-targets
   NAMESPACE netmask::
-  DESTINATION ${netmask_cmake_dir})
+  DESTINATION ${netmask_cmake_dir}
+  COMPONENT netmask_Development)
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/netmaskConfig.cmake.in
   ${PROJECT_BINARY_DIR}/netmaskConfig.cmake INSTALL_DESTINATION
@@ -29,9 +42,11 @@ configure_package_config_file(
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/netmaskConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/netmaskConfig.cmake
-              ${PROJECT_BINARY_DIR}/netmaskConfigVersion.cmake
-        DESTINATION ${netmask_cmake_dir})
+install(
+  FILES ${PROJECT_BINARY_DIR}/netmaskConfig.cmake
+        ${PROJECT_BINARY_DIR}/netmaskConfigVersion.cmake
+  DESTINATION ${netmask_cmake_dir}
+  COMPONENT netmask_Development)
 
 # pkg-config wants absolute paths, so the file is written when installing, for
 # the prefix installed to (which `cmake --install --prefix` or CPack may have
@@ -55,17 +70,28 @@ install(
         set(netmask_pc_LIBDIR [[${netmask_pc_LIBDIR}]])
         set(netmask_pc_INCLUDEDIR [[${netmask_pc_INCLUDEDIR}]])
         configure_file([[${CMAKE_CURRENT_LIST_DIR}/netmask.pc.in]]
-                       [[${PROJECT_BINARY_DIR}/netmask.pc]] @ONLY)")
-install(FILES ${PROJECT_BINARY_DIR}/netmask.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+                       [[${PROJECT_BINARY_DIR}/netmask.pc]] @ONLY)"
+  COMPONENT netmask_Development)
+install(
+  FILES ${PROJECT_BINARY_DIR}/netmask.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT netmask_Development)
 
-install(FILES ${PROJECT_SOURCE_DIR}/doc/allow_netmask.3
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(
+  FILES ${PROJECT_SOURCE_DIR}/doc/allow_netmask.3
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+  COMPONENT netmask_Development)
 
 if(TARGET netmask-check)
-  install(TARGETS netmask-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/netmask-check.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS netmask-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+                                        COMPONENT netmask_Runtime)
+  install(
+    FILES ${PROJECT_SOURCE_DIR}/doc/netmask-check.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT netmask_Runtime)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(
+  FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/BUILDING.md
+        ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT netmask_Runtime)
