@@ -5,10 +5,16 @@
 # table shows the fastest run of each, the ratio of the two, and the peak
 # memory. Then netmask-check's own tasks, which iprange has no peer for.
 # Exits 1 if a review of 1M rules takes more than 32 bytes a rule at its
-# peak. The notes in benchmarks/README.md come from it. Needs GNU time.
-#   benchmarks/beside_iprange.sh BUILD_DIR [WORK_DIR]
+# peak. With --update it also writes its tables into benchmarks/README.md.
+# Needs GNU time.
+#   benchmarks/beside_iprange.sh [--update] BUILD_DIR [WORK_DIR]
 #   NETMASK_BENCH_RUNS=N (5)   NETMASK_BENCH_LARGE=0 skips the 10M lists
 set -euo pipefail
+update=no
+if [ "${1:-}" = --update ]; then
+  update=yes
+  shift
+fi
 build=$1
 work=${2:-$(mktemp -d)}
 runs=${NETMASK_BENCH_RUNS:-5}
@@ -45,10 +51,12 @@ measure_pair() {
   local ours_seconds=999 ours_kb=0 theirs_seconds=999 theirs_kb=0 s k
   for ((run = 0; run < runs; ++run)); do
     read -r s k < <(once "$tool" "${ours[@]}")
+    [ -n "${k:-}" ] || exit 2  # once said why
     ours_seconds=$(awk -v a="$ours_seconds" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     ((k > ours_kb)) && ours_kb=$k
     [ ${#theirs[@]} -eq 0 ] && continue
     read -r s k < <(once iprange "${theirs[@]}")
+    [ -n "${k:-}" ] || exit 2
     theirs_seconds=$(awk -v a="$theirs_seconds" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     ((k > theirs_kb)) && theirs_kb=$k
   done
@@ -67,6 +75,8 @@ row() {
 
 lists
 n=$work/networks-1m
+tables=$work/tables.md
+{
 echo "| task | netmask-check | iprange | time ratio |"
 echo "|---|---|---|---|"
 ours=(--summary-only -f "$n") theirs=("$n")
@@ -95,6 +105,19 @@ echo "| review of 1M networks | ${best[0]} s | $((best[1] / 1024)) MB, $review_b
 ours=(-f "$n" --addresses "$work/addresses-1m")
 measure_pair
 echo "| 1M addresses against 1M networks | ${best[0]} s | $((best[1] / 1024)) MB |"
+} >"$tables"
+cat "$tables"
+
+if [ "$update" = yes ]; then
+  readme=$(dirname "$0")/README.md
+  awk -v file="$tables" '
+    $0 == "<!-- beside_iprange.sh writes from here -->" {
+      print; while ((getline line < file) > 0) print line; skip = 1; next
+    }
+    $0 == "<!-- to here -->" { skip = 0 }
+    !skip { print }' "$readme" >"$readme.new"
+  mv "$readme.new" "$readme"
+fi
 
 if [ "$review_bytes" -gt 32 ]; then
   echo "beside_iprange.sh: the review of 1M rules took $review_bytes bytes a rule, more than 32" >&2
