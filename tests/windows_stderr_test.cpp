@@ -48,14 +48,6 @@ class RedirectedStderr {
   int saved_;
 };
 
-std::string temporary_path() {
-  char directory[MAX_PATH];
-  char path[MAX_PATH];
-  GetTempPathA(sizeof directory, directory);
-  GetTempFileNameA(directory, "nm", 0, path);
-  return path;
-}
-
 std::string contents(const std::string &path) {
   std::string text;
   std::FILE *file = std::fopen(path.c_str(), "rb");

@@ -31,14 +31,6 @@ void point_stderr_at(int descriptor) {
 void close_descriptor(int descriptor) {
   _close(descriptor);
 }
-
-std::string temporary_path() {
-  char directory[MAX_PATH];
-  char path[MAX_PATH];
-  GetTempPathA(sizeof directory, directory);
-  GetTempFileNameA(directory, "nm", 0, path);
-  return path;
-}
 #else
 int duplicate(int descriptor) {
   return dup(descriptor);
@@ -49,14 +41,6 @@ void point_stderr_at(int descriptor) {
 }
 void close_descriptor(int descriptor) {
   close(descriptor);
-}
-
-std::string temporary_path() {
-  char path[] = "/tmp/netmask-stderr-XXXXXX";
-  const int file = mkstemp(path);
-  if (file < 0) std::abort();
-  close(file);
-  return path;
 }
 
 void set_blocking(int descriptor, bool blocking) {
@@ -97,6 +81,24 @@ std::string file_contents(const std::string &path) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+std::string temporary_path() {
+  char directory[MAX_PATH];
+  char path[MAX_PATH];
+  GetTempPathA(sizeof directory, directory);
+  GetTempFileNameA(directory, "nm", 0, path);
+  return path;
+}
+#else
+std::string temporary_path() {
+  char path[] = "/tmp/netmask-stderr-XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0) std::abort();
+  close(file);
+  return path;
+}
+#endif
 
 const char *name_of(Sink sink) {
   switch (sink) {

@@ -24,6 +24,9 @@ enum class Sink {
 
 const char *name_of(Sink sink);
 
+// A new, empty temporary file's path, which the caller removes.
+std::string temporary_path();
+
 // Sets stderr's error indicator with one failed write, wherever fd 2 points.
 void set_stderr_error_indicator();
 
