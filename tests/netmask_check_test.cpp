@@ -297,6 +297,41 @@ TEST(NetmaskCheck, EachAddressIsAnsweredAsTheLibraryAnswersIt) {
   }
 }
 
+// The line that the report says the library writes for an address is the
+// one that a host's loop over the rules makes the library write, each time
+// it writes one: the library's own stderr, captured.
+TEST(NetmaskCheck, TheAddressLineIsTheOneTheLibraryWrites) {
+  RandomLists lists(20261227);
+  StderrCapture capture;
+  int written = 0;
+  for (int round = 0; round < 300; ++round) {
+    const RuleList list = list_of(lists.file());
+    const AddressIndex index(list);
+    for (const std::string &address : lists.addresses(list)) {
+      const std::string stderr_bytes = capture.run([&] {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          if (allow_netmask(list.text(i).c_str(), address.c_str()) == 1) break;
+        }
+      });
+      const std::string said =
+          netmask_check::address_line_written(index, address);
+      std::string address_lines;
+      for (std::size_t start = 0; start < stderr_bytes.size();) {
+        const std::size_t end = stderr_bytes.find('\n', start);
+        const std::string line = stderr_bytes.substr(start, end - start);
+        if (line.rfind("allow_netmask: can't interpret address", 0) == 0) {
+          ASSERT_EQ(line, said) << address;
+          address_lines += line;
+        }
+        start = end + 1;
+      }
+      ASSERT_EQ(address_lines.empty(), said.empty()) << address;
+      written += !said.empty();
+    }
+  }
+  EXPECT_GT(written, 100);  // the random lists do make it write
+}
+
 // Line numbers past 32 bits, as a file of billions of lines has them.
 TEST(NetmaskCheck, LineNumbersGoPast32Bits) {
   RuleList list;

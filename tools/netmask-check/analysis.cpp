@@ -316,6 +316,16 @@ std::uint32_t AddressIndex::first_allowing(std::uint32_t address) const {
   return rules_[static_cast<std::size_t>(after - starts_.begin()) - 1];
 }
 
+std::string address_line_written(const AddressIndex &index,
+                                 std::string_view text) {
+  std::uint32_t value = 0;
+  if (read_address(text, &value)) return "";
+  // A rule of length 0 answers before it would read the address.
+  const std::uint32_t reading = index.first_reading();
+  if (reading == no_rule || reading > index.first_allowing_all()) return "";
+  return address_line(text);
+}
+
 std::uint32_t first_of_length_zero(const RuleList &list) {
   for (std::uint32_t i = 0; i < list.size(); ++i) {
     if (list.records[i].has(Record::all_texts)) return i;

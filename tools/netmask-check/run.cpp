@@ -180,14 +180,9 @@ class Runner {
       answer.by_a_rule = true;
       answer.allowed_by = {list.place(rule), list.text(rule)};
     }
-    const std::uint32_t reading = addresses.first_reading();
-    const std::uint32_t all = addresses.first_allowing_all();
-    answer.no_rule_reads = reading == no_rule && all == no_rule;
-    // A host that tries the rules in order reaches a rule that reads a
-    // network before one of length 0, and the call writes its line.
-    if (!answer.reads && reading != no_rule && reading < all) {
-      answer.library_writes = address_line(text);
-    }
+    answer.no_rule_reads = addresses.first_reading() == no_rule &&
+                           addresses.first_allowing_all() == no_rule;
+    answer.library_writes = address_line_written(addresses, text);
     return answer;
   }
 
