@@ -73,6 +73,7 @@ class Stderr {
     stream_had_error_ = ferror(stderr) != 0;
     host_bytes_were_pending_ = host_bytes_pending();
     descriptor_ = fileno(stderr);
+    // cppcheck-suppress knownConditionTrueFalse ; __fpending is the C library's
     if (descriptor_ < 0 || host_bytes_were_pending_) {
       way_ = Way::stream;
       return;

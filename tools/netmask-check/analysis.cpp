@@ -88,7 +88,7 @@ void find(const RuleList &list, const Coverage &coverage,
   }
   std::uint64_t covered_by_all = 0;
   for (const std::uint32_t cover : coverage.covered_by) {
-    covered_by_all += cover != no_rule && cover == coverage.allows_all;
+    if (cover != no_rule && cover == coverage.allows_all) ++covered_by_all;
   }
   for (std::uint32_t i = 0; i < list.size(); ++i) {
     const Record &record = list.records[i];

@@ -141,10 +141,10 @@ class Traps {
                                dotted(reading_.network) + ", not a network");
     }
     if ((reading_.network & ~prefix_mask(reading_.length)) != 0) {
-      const std::string length = "/" + std::to_string(reading_.length);
+      const std::string slash_length = "/" + std::to_string(reading_.length);
       add(Kind::host_bits, "host bits are set: " + dotted(reading_.network) +
-                               length + " is " + dotted(explained_.first) +
-                               length);
+                               slash_length + " is " +
+                               dotted(explained_.first) + slash_length);
     }
     return traps_;
   }
@@ -261,13 +261,13 @@ class Traps {
         !netmask_rule::read_address(text.c_str(), &value)) {
       return;
     }
-    int length = 0;
-    while (length < 32 && (value & (0x80000000U >> length)) != 0) ++length;
-    const bool contiguous = value == prefix_mask(length);
+    int ones = 0;
+    while (ones < 32 && (value & (0x80000000U >> ones)) != 0) ++ones;
+    const bool contiguous = value == prefix_mask(ones);
     add(Kind::dotted_mask,
         "the length " + quoted(text) +
             " is a dotted mask, which the notation does not take" +
-            (contiguous ? ": write /" + std::to_string(length)
+            (contiguous ? ": write /" + std::to_string(ones)
                         : ", and it names no length"));
   }
 
@@ -290,16 +290,16 @@ class Traps {
     int shown = 0;
     std::uint64_t at = first;
     while (at <= last && shown < 4) {
-      int length = 32;
-      while (length > 0) {
-        const std::uint64_t size = std::uint64_t{1} << (33 - length);
+      int block_length = 32;
+      while (block_length > 0) {
+        const std::uint64_t size = std::uint64_t{1} << (33 - block_length);
         if (at % size != 0 || at + size - 1 > last) break;
-        --length;
+        --block_length;
       }
       blocks += (shown == 0 ? "" : ", ") +
                 dotted(static_cast<std::uint32_t>(at)) + "/" +
-                std::to_string(length);
-      at += std::uint64_t{1} << (32 - length);
+                std::to_string(block_length);
+      at += std::uint64_t{1} << (32 - block_length);
       ++shown;
     }
     add(Kind::dash_range, quoted(rule_) +

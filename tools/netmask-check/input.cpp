@@ -27,7 +27,8 @@ LineReader::LineReader(const std::string &name) {
 }
 
 LineReader::~LineReader() {
-  if (owned_ && file_ != nullptr) std::fclose(file_);
+  // A file only read: closing it loses nothing that could fail.
+  if (owned_ && file_ != nullptr) (void)std::fclose(file_);
 }
 
 bool LineReader::fill() {

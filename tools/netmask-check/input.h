@@ -42,7 +42,7 @@ class LineReader {
 
   std::FILE *file_ = nullptr;
   bool owned_ = false;
-  char chunk_[64 * 1024];
+  char chunk_[64 * 1024] = {};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;

@@ -62,7 +62,7 @@ void RuleList::add_rule(std::uint32_t source, std::uint64_t number,
     if (text.find('/') != std::string_view::npos) {
       record.flags |= Record::with_length;
     }
-    if (!ranges_only && !is_plain_form(text, explained)) {
+    if (!is_plain_form(text, explained)) {
       record.flags |= Record::kept_text;
       // A network that length 0 never reads, or any trap, makes another
       // rule of the same range the one to keep.
@@ -184,7 +184,7 @@ const std::vector<Ranged> &RuleList::in_range_order() const {
       // The wider first, and of one range, the one without a trap first.
       const std::uint64_t within = (record.first & 0xffff) << 7 |
                                    std::uint64_t{record.length} << 1 |
-                                   record.has(Record::trapped);
+                                   (record.has(Record::trapped) ? 1U : 0U);
       sorted[next[bucket - from]++ - starts[from]] = within << 32 | i;
     }
     for (std::size_t bucket = from; bucket < to; ++bucket) {

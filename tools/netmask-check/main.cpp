@@ -23,7 +23,7 @@ constexpr int failure = 2;
 int show(const std::string &text) {
   const bool written =
       std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-  if (!written) std::fputs("netmask-check: can't write the help\n", stderr);
+  if (!written) netmask_check::complain_to(stderr, "can't write the help");
   return written ? 0 : failure;
 }
 
@@ -32,9 +32,10 @@ int show(const std::string &text) {
 // writes 250 MB, and took 70,000 writes. A terminal keeps its own, so that
 // answers show as they come.
 void buffer_the_report() {
-  static char buffer[64 * 1024];
   if (isatty(fileno(stdout)) == 0) {
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    static char buffer[64 * 1024];
+    // Where it can't be had, the C library's own buffer serves.
+    (void)std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   }
 }
 
@@ -55,8 +56,8 @@ int main(int argc, char **argv) {
     const netmask_check::Parsed parsed =
         netmask_check::parse_options(argc, argv);
     if (!parsed.error.empty()) {
-      std::fputs(("netmask-check: " + parsed.error + "\n").c_str(), stderr);
-      std::fputs(netmask_check::usage, stderr);
+      netmask_check::complain_to(stderr, parsed.error);
+      (void)std::fputs(netmask_check::usage, stderr);
       return failure;
     }
     const netmask_check::Options &options = parsed.options;
@@ -75,7 +76,7 @@ int main(int argc, char **argv) {
     return netmask_check::run(options, stdout, stderr);
   } catch (const std::exception &error) {
     // Nothing here throws but the allocator, at the limits of memory.
-    std::fprintf(stderr, "netmask-check: %s\n", error.what());
+    netmask_check::complain_to(stderr, error.what());
     return failure;
   }
 }

@@ -3,6 +3,7 @@
 // before rules that start with a dash.
 #include "options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -252,8 +253,7 @@ class Parser {
       options.mode = help_ ? Options::Mode::help : Options::Mode::version;
       return;
     }
-    const bool diff = !options.old_files.empty() || !options.new_files.empty();
-    if (diff) {
+    if (!options.old_files.empty() || !options.new_files.empty()) {
       options.mode = Options::Mode::diff;
       if (options.old_files.empty() || options.new_files.empty()) {
         fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
@@ -287,7 +287,8 @@ class Parser {
     int standard_inputs = 0;
     for (const auto *names : {&options.files, &options.address_files,
                               &options.old_files, &options.new_files}) {
-      for (const std::string &name : *names) standard_inputs += name == "-";
+      standard_inputs +=
+          static_cast<int>(std::count(names->begin(), names->end(), "-"));
     }
     if (standard_inputs > 1) {
       fail("the standard input can be read once, and - is given " +

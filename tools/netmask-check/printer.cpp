@@ -27,10 +27,14 @@ const char *severity_name(Severity severity) {
 
 std::string range_text(std::uint32_t network, int length, std::uint32_t first,
                        std::uint32_t last) {
-  return dotted(network) + "/" + std::to_string(length) + ": " + dotted(first) +
-         " to " + dotted(last) + " (" +
-         count_of(std::uint64_t{last} - first + 1, "address", "addresses") +
-         ")";
+  std::string text(DottedText(network, length).view());
+  text += ": ";
+  text += DottedText(first).view();
+  text += " to ";
+  text += DottedText(last).view();
+  text += " (";
+  add_count(&text, std::uint64_t{last} - first + 1, "address", "addresses");
+  return text + ")";
 }
 
 void add_block(std::string *out, const Block &block) {
@@ -53,7 +57,7 @@ class TextPrinter final : public Printer {
           "\n");
   }
 
-  void finding(const Finding &finding, const std::string &) override {
+  void finding(const Finding &finding, const std::string & /*text*/) override {
     const KindInfo &info = about(finding.kind);
     line_.clear();
     add_where(finding.place);
@@ -107,7 +111,7 @@ class TextPrinter final : public Printer {
           (summary.all_texts ? ", and texts that are no address" : "") + "\n");
   }
 
-  void summary_block(const Summary &, const Block &block) override {
+  void summary_block(const Summary & /*summary*/, const Block &block) override {
     line_ = summary_prefix_;
     add_block(&line_, block);
     line_ += '\n';
@@ -294,9 +298,9 @@ class JsonPrinter final : public Printer {
           ",\"new_allows_everything\":" + side(diff.newer) + "}\n");
   }
 
-  void diff_side(const Diff &, bool) override {}
+  void diff_side(const Diff & /*diff*/, bool /*added*/) override {}
 
-  void diff_block(const Diff &, const DiffBlock &block) override {
+  void diff_block(const Diff & /*diff*/, const DiffBlock &block) override {
     std::string json = std::string("{\"type\":\"block\",\"change\":\"") +
                        (block.added ? "added" : "removed") + "\"," +
                        block_fields(block.block) + ",\"by\":[";
@@ -306,7 +310,7 @@ class JsonPrinter final : public Printer {
     write(json + "],\"rules\":" + std::to_string(block.rules) + "}\n");
   }
 
-  void diff_end(const Diff &) override {}
+  void diff_end(const Diff & /*diff*/) override {}
 
  private:
   static std::string place(Place place) {

@@ -51,7 +51,7 @@ class Runner {
   }
 
   void complain(const std::string &message) {
-    std::fputs(("netmask-check: " + message + "\n").c_str(), err_);
+    complain_to(err_, message);
     worst(2);
   }
 
@@ -162,9 +162,9 @@ class Runner {
     printer_->tally(tally);
   }
 
-  Answer answer_of(std::uint32_t index, const RuleList &list,
-                   const AddressIndex &addresses, const std::string &text,
-                   Place at, bool from_file) const {
+  static Answer answer_of(std::uint32_t index, const RuleList &list,
+                          const AddressIndex &addresses,
+                          const std::string &text, Place at, bool from_file) {
     Answer answer;
     answer.from_file = from_file;
     answer.at = at;
@@ -189,6 +189,7 @@ class Runner {
   // Each line of each address file, against each list.
   void answer_files(const std::vector<RuleList> &lists) {
     std::vector<AddressIndex> indexes;
+    indexes.reserve(lists.size());
     for (const RuleList &list : lists) indexes.emplace_back(list);
     const auto first_file = static_cast<std::uint32_t>(
         options_.files.size() + (command_line_ != no_rule ? 1 : 0));
@@ -250,7 +251,7 @@ class Runner {
     worst(diff.same() ? 0 : 1);
   }
 
-  DiffSide side(const RuleList &list, const Allowed &allowed) const {
+  static DiffSide side(const RuleList &list, const Allowed &allowed) {
     DiffSide side;
     side.sources = list.sources;
     side.allows_everything = allowed.all_texts;
@@ -344,13 +345,15 @@ int run(const Options &options, std::FILE *out, std::FILE *err) {
   Runner runner(options, out, err);
   const int status = runner.run();
   if (std::fflush(out) != 0) {
-    std::fputs(("netmask-check: can't write the report: " +
-                std::string(std::strerror(errno)) + "\n")
-                   .c_str(),
-               err);
+    complain_to(err,
+                "can't write the report: " + std::string(std::strerror(errno)));
     return 2;
   }
   return status;
+}
+
+void complain_to(std::FILE *err, const std::string &message) {
+  (void)std::fputs(("netmask-check: " + message + "\n").c_str(), err);
 }
 
 }  // namespace netmask_check

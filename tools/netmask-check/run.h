@@ -4,6 +4,7 @@
 #define NETMASK_TOOLS_RUN_H
 
 #include <cstdio>
+#include <string>
 
 #include "options.h"
 
@@ -14,6 +15,10 @@ namespace netmask_check {
 // diff, 0 when the two allow the same, 1 when they differ, 2 on an error.
 // Messages go to ERR, each starting with the program's name.
 int run(const Options &options, std::FILE *out, std::FILE *err);
+
+// Writes "netmask-check: MESSAGE" and a newline to ERR. A message that can't
+// be written has nowhere else to go; the exit status still tells.
+void complain_to(std::FILE *err, const std::string &message);
 
 }  // namespace netmask_check
 
