@@ -274,6 +274,8 @@ TEST(FailurePath, WritesALineWholeOrABeginningOfIt) {
       allow_netmask("10/8", script.text.c_str());
       written = scripted.written();
       writes = scripted.writes();
+      // The line's own failure is no error of the host's stream.
+      EXPECT_EQ(ferror(stderr), 0);
     }
     EXPECT_EQ(writes, script.writes);
     EXPECT_EQ(written.size(), script.expected.size());
