@@ -34,30 +34,12 @@ static constexpr bool is_space(char c) {
 
 // A byte's value as a decimal digit: above 9 for any other byte.
 static constexpr unsigned decimal_value(char c) {
-  return static_cast<unsigned char>(c) - 48U;
+  const unsigned byte = static_cast<unsigned char>(c);
+  return byte - 48U;
 }
 
 static constexpr bool is_digit(char c) {
   return decimal_value(c) <= 9;
-}
-
-// The bytes that end a reading of parts: a dotted text ends at its
-// terminating zero or at white space, and a network part at its slash too.
-enum Stop : unsigned char { no_stop = 0, text_end = 1, slash = 2 };
-constexpr struct Stops {
-  unsigned char of[256];
-  constexpr Stops() : of() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const char c = static_cast<char>(byte);
-      of[byte] = c == '\0' || is_space(c) ? text_end
-                 : c == '/'               ? slash
-                                          : no_stop;
-    }
-  }
-} stops;
-
-static constexpr unsigned stop_at(char c) {
-  return stops.of[static_cast<unsigned char>(c)];
 }
 
 // A byte's value as a digit of BASE, or BASE or more when it is none. Hex
@@ -151,30 +133,45 @@ static constexpr const char *read_part(const char *text, uint32_t *value,
 // The parts of a dotted text, read up to the first byte that continues
 // none.
 struct DottedParts {
-  const char *end;   // where the reading stopped; null when refused
+  // Where the reading stopped: the first byte that continues no part (or,
+  // from the fast path, a fourth digit or the x of 0x, which it does not
+  // read). Null when the text is refused, whatever follows.
+  const char *end;
   uint32_t leading;  // the parts before the last, first highest, in place
   uint32_t last;     // the last part's value, any of 32 bits
-  // What follows from how many parts come before the last, kept so that
-  // where that is a constant, so are these: the most the last part may be
-  // as the end of a whole text, and the parts with zero parts after them,
-  // up to four, the last a byte.
-  uint32_t room;
-  uint32_t with_zeros;
-  unsigned stop;  // stop_at(*end): text_end, slash or no_stop
+  int dots;          // how many parts come before the last, 0 to 3
+  // decimal_value(*end), tested in place of the byte, so that the fast
+  // path keeps no copy of each byte it reads: 11 instructions a pair of
+  // the servers' workload with clang 14.
+  unsigned end_value;
 };
 
-static constexpr DottedParts parts_up_to(const char *end, uint32_t leading,
-                                         uint32_t last, int dots,
-                                         unsigned stop) {
-  return {end,
-          leading,
-          last,
-          UINT32_MAX >> (8 * dots),
-          leading | last << (24 - 8 * dots),
-          stop};
+constexpr DottedParts refused_parts{nullptr, 0, 0, 0, 0};
+
+// Whether PARTS end a whole text: at its terminating zero, or at white
+// space, after which nothing is read.
+static constexpr bool ends_text(const DottedParts &parts) {
+  return parts.end_value == decimal_value('\0') ||
+         is_space(static_cast<char>(parts.end_value + '0'));
 }
 
-constexpr DottedParts refused_parts{nullptr, 0, 0, 0, 0, no_stop};
+// The value of PARTS read as a whole text, the last part filling the bytes
+// that the others left; false when it does not fit them.
+static constexpr bool fill_last_part(const DottedParts &parts,
+                                     uint32_t *value) {
+  if (parts.last > UINT32_MAX >> (8 * parts.dots)) return false;
+  *value = parts.leading | parts.last;
+  return true;
+}
+
+// The value of PARTS followed by zero parts up to four, each of them a
+// byte; false when the last is none.
+static constexpr bool fill_zero_parts(const DottedParts &parts,
+                                      uint32_t *value) {
+  if (parts.last > 255) return false;
+  *value = parts.leading | parts.last << (24 - 8 * parts.dots);
+  return true;
+}
 
 // Where each part read lies and how it was written, for a tool that shows
 // a reading; the library passes none, and pays nothing for it.
@@ -197,93 +194,19 @@ static constexpr void note_part(PartsLayout *layout, int dots,
   layout->values[dots] = value;
 }
 
-// Where the general reading takes over from the fast path: at the part
-// that starts at TEXT, with DOTS parts before it, whose value is LEADING.
-struct Resume {
-  const char *text;
-  uint32_t leading;
-  int dots;
-};
-
-// The fast path: the parts that hosts write, of one to three decimal digits
-// without a leading zero, read in one pass with each part's place a
-// constant; a part before a dot is a byte, and a last part may fill more.
-// Returns false at a part of any other form, for the general reading to go
-// on: from that part, where a leading zero makes it octal or hexadecimal,
-// with RESUME set to it, or else from the start (a fourth digit, an x
-// after a lone 0, and what only the end of a text can be are checked there,
-// once). A text that no reading can take it refuses itself.
-static constexpr bool read_byte_parts(const char *text, DottedParts *parts,
-                                      Resume *resume, PartsLayout *layout) {
-  // Each byte is tested as a digit value, so that a part's end needs no
-  // second copy of it: the dot's value is what a dot minus '0' wraps to.
-  constexpr unsigned dot = decimal_value('.');
-  uint32_t leading = 0;
-  unsigned next = decimal_value(*text);
-  // Unrolled, so that each part's place is a constant: 5 instructions a
-  // pair of the hosts' workload with gcc 12.
-#pragma GCC unroll 4
-  for (int dots = 0; dots < 4; ++dots) {
-    const char *begin = text;
-    unsigned part = next;
-    // No digit where a part must start: refused by any reading.
-    if (part > 9) {
-      *parts = refused_parts;
-      return true;
-    }
-    next = decimal_value(*++text);
-    if (next <= 9) {
-      if (part == 0) {
-        *resume = {text - 1, leading, dots};
-        return false;
-      }
-      part = part * 10 + next;
-      next = decimal_value(*++text);
-      if (next <= 9) {
-        part = part * 10 + next;
-        next = decimal_value(*++text);
-        // A part before a dot is a byte in any reading.
-        if (part > 255 && next == dot) {
-          *parts = refused_parts;
-          return true;
-        }
-      }
-    }
-    if (next != dot) {
-      const unsigned stop = stop_at(*text);
-      if (stop == no_stop) return false;
-      note_part(layout, dots, begin, text, Base::decimal, part);
-      *parts = parts_up_to(text, leading, part, dots, stop);
-      return true;
-    }
-    note_part(layout, dots, begin, text, Base::decimal, part);
-    // A fifth part: refused by any reading.
-    if (dots == 3) {
-      *parts = refused_parts;
-      return true;
-    }
-    leading |= part << (24 - 8 * dots);
-    next = decimal_value(*++text);
-  }
-  return true;  // never reached: a fourth part returns
-}
-
-// One plain loop over the parts, from where RESUME says; each refusal says
-// why. LAYOUT, when not null, gets each part that was read.
-static constexpr DottedParts read_any_parts(const Resume &resume,
-                                            PartsLayout *layout) {
-  const char *text = resume.text;
-  uint32_t leading = resume.leading;
-  for (int dots = resume.dots;; ++dots) {
+// The general reading: one plain loop over the parts of TEXT, from the part
+// that DOTS parts of value LEADING come before; each refusal says why.
+// LAYOUT, when not null, gets each part that was read.
+static constexpr DottedParts read_any_parts(const char *text, uint32_t leading,
+                                            int dots, PartsLayout *layout) {
+  for (;; ++dots) {
     uint32_t value = 0;
     Base base = Base::decimal;
     const char *end = read_part(text, &value, &base);
     // No digit where a part must start, or a part beyond 32 bits.
     if (end == nullptr) return refused_parts;
     note_part(layout, dots, text, end, base, value);
-    if (*end != '.') {
-      return parts_up_to(end, leading, value, dots, stop_at(*end));
-    }
+    if (*end != '.') return {end, leading, value, dots, decimal_value(*end)};
     // A fifth part, or a part before a dot that is no byte.
     if (dots == 3 || value > 255) return refused_parts;
     leading |= value << (24 - 8 * dots);
@@ -291,41 +214,67 @@ static constexpr DottedParts read_any_parts(const Resume &resume,
   }
 }
 
-// Reads the parts of TEXT: by the fast path, and by the general reading
-// from where the fast path left it. Called for both texts, and inlined
-// into each, so that the library's null layout costs nothing: 29
-// instructions a pair of the hosts' workload with clang 14, which else
-// keeps one copy.
-[[gnu::always_inline]] static constexpr DottedParts read_dotted_parts(
-    const char *text, PartsLayout *layout = nullptr) {
-  DottedParts parts = refused_parts;
-  Resume resume{text, 0, 0};
-  if (read_byte_parts(text, &parts, &resume, layout)) return parts;
-  return read_any_parts(resume, layout);
-}
-
-// The value of PARTS read as a whole text, the last part filling the bytes
-// that the others left; false when it does not fit them.
-static constexpr bool fill_last_part(const DottedParts &parts,
-                                     uint32_t *value) {
-  if (parts.last > parts.room) return false;
-  *value = parts.leading | parts.last;
+// The fast path: the parts that hosts write, of one to three decimal
+// digits without a leading zero, read in one pass, each part's place a
+// constant. Returns true with PARTS read, or refused as any reading would
+// refuse them; false at a part with a leading zero, with PARTS at that
+// part for the general reading to go on from. A fourth digit and the x of
+// 0x end the parts here, for the caller to take as a byte that they do not
+// end at. Inlined into both readings, which clang 14 else calls: 44
+// instructions a pair of the servers' workload (gcc 12 takes 4 fewer
+// without the attribute).
+[[gnu::always_inline]] static constexpr bool read_canonical_parts(
+    const char *text, DottedParts *parts) {
+  // Each byte is tested as a digit value, so that a part's end needs no
+  // second copy of it: the dot's value is what a dot minus '0' wraps to.
+  constexpr unsigned dot = decimal_value('.');
+  uint32_t leading = 0;
+  // Unrolled, so that each part's place is a constant.
+#pragma GCC unroll 4
+  for (int dots = 0; dots < 4; ++dots) {
+    unsigned part = decimal_value(*text);
+    // No digit where a part must start: a sign, a blank, a dot or the end.
+    if (part > 9) break;
+    unsigned next = decimal_value(*++text);
+    if (next <= 9) {
+      if (part == 0) {
+        *parts = {text - 1, leading, 0, dots, 0};
+        return false;
+      }
+      part = part * 10 + next;
+      next = decimal_value(*++text);
+      if (next <= 9) {
+        part = part * 10 + next;
+        next = decimal_value(*++text);
+      }
+    }
+    if (next != dot) {
+      *parts = {text, leading, part, dots, next};
+      return true;
+    }
+    // A fifth part, or a part before a dot that is no byte.
+    if (part > 255 || dots == 3) break;
+    leading |= part << (24 - 8 * dots);
+    ++text;
+  }
+  *parts = refused_parts;
   return true;
 }
 
-// The value of PARTS followed by zero parts up to four, each of them a
-// byte; false when the last is none.
-static constexpr bool fill_zero_parts(const DottedParts &parts,
-                                      uint32_t *value) {
-  if (parts.last > 255) return false;
-  *value = parts.with_zeros;
-  return true;
-}
-
-// Reads TEXT, which must not be null, as inet_aton reads a dotted address.
+// Reads TEXT, which must not be null, as inet_aton reads a dotted address:
+// by the fast path where its parts end the text, else by the general
+// reading, from the start where the fast path stopped at a byte that may
+// continue a part (a fourth digit, the x of 0x).
 static constexpr bool read_dotted(const char *text, uint32_t *value) {
-  const DottedParts parts = read_dotted_parts(text);
-  return parts.stop == text_end && fill_last_part(parts, value);
+  DottedParts parts{};
+  if (read_canonical_parts(text, &parts)) {
+    if (parts.end == nullptr) return false;
+    if (ends_text(parts)) return fill_last_part(parts, value);
+    parts = {text, 0, 0, 0, 0};
+  }
+  parts = read_any_parts(parts.end, parts.leading, parts.dots, nullptr);
+  return parts.end != nullptr && ends_text(parts) &&
+         fill_last_part(parts, value);
 }
 
 }  // namespace netmask_dotted

@@ -29,9 +29,11 @@ enum class RuleKind : unsigned char {
   bad_network,  // fails closed: the completed network is no address
 };
 
+// The length is a byte, so that a reading takes 24 bytes, not 32: 2
+// instructions a pair with clang 14.
 struct RuleReading {
   RuleKind kind;
-  int length;               // 1 to 32 when kind is network
+  unsigned char length;     // 1 to 32 when kind is network
   uint32_t network;         // first part highest, when kind is network
   const char *text;         // the mask, or the replacement of its keyword
   const char *network_end;  // in text: its first slash, or its end
@@ -114,6 +116,12 @@ static constexpr const char *read_prefix_length(const char *text, int *length,
 
 // --- Network part ----------------------------------------------------------
 
+// Where the network part of TEXT ends: at its first slash, or its end.
+static constexpr const char *network_part_end(const char *text) {
+  while (*text != '/' && *text != '\0') ++text;
+  return text;
+}
+
 constexpr size_t network_buffer_size = 256;
 
 // A network part of fewer bytes than this has room for all of its ".0"
@@ -166,21 +174,21 @@ static inline void point_into_text(const char *text,
 // The notation's own steps, for a network part too long to be read in place:
 // cut and completed in the working buffer, then read there as a whole text.
 // Returns its parts, whose end is null unless they end the text. Out of
-// line, so that the common call's frame does not hold the buffer; inlined,
-// it also costs the hosts' workload 4 instructions a pair with gcc 12, 34
-// with clang 14.
+// line, so that the common call's frame does not hold the buffer.
 [[gnu::noinline]] static netmask_dotted::DottedParts read_completed_network(
     const char *text, const char *network_end, RuleLayout *layout) {
   NetworkBuffer buffer;
   complete_network_part(text, network_end, &buffer);
-  netmask_dotted::DottedParts parts = netmask_dotted::read_dotted_parts(
-      buffer.text, layout != nullptr ? &layout->parts : nullptr);
+  netmask_dotted::DottedParts parts = netmask_dotted::read_any_parts(
+      buffer.text, 0, 0, layout != nullptr ? &layout->parts : nullptr);
   if (layout != nullptr) {
     layout->completion_cut = true;
     layout->parts_end = parts.end;
     point_into_text(text, buffer, layout);
   }
-  if (parts.stop != netmask_dotted::text_end) parts.end = nullptr;
+  if (parts.end != nullptr && !netmask_dotted::ends_text(parts)) {
+    parts.end = nullptr;
+  }
   return parts;
 }
 
@@ -210,21 +218,24 @@ static constexpr bool read_network_part(
 // A rule that is no keyword: the network part, read up to the first byte
 // that continues none of its parts, and the length after its first slash.
 // A refused length fails whatever the network holds, and length 0 allows
-// all whatever it holds.
-static constexpr RuleReading read_network_rule(const char *text,
-                                               RuleLayout *layout) {
+// all whatever it holds. Out of line, so that the fast path's caller holds
+// none of its registers: 6 instructions a pair of either workload with
+// gcc 12 (clang 14 takes 1 or 2 fewer with it inlined).
+[[gnu::noinline]] static constexpr RuleReading read_network_rule(
+    const char *text, RuleLayout *layout) {
   netmask_dotted::PartsLayout *parts_layout =
       layout != nullptr ? &layout->parts : nullptr;
   const netmask_dotted::DottedParts parts =
-      netmask_dotted::read_dotted_parts(text, parts_layout);
+      netmask_dotted::read_any_parts(text, 0, 0, parts_layout);
   if (layout != nullptr) layout->parts_end = parts.end;
   // Where the network part ends: where its parts do, at its slash or the
-  // end of the text, or further on.
+  // end of the text, or further on, past the byte they end at.
   const char *network_end = parts.end;
-  if (parts.stop != netmask_dotted::slash &&
-      (network_end == nullptr || *network_end != '\0')) {
-    if (network_end == nullptr) network_end = text;
-    while (*network_end != '/' && *network_end != '\0') ++network_end;
+  if (network_end == nullptr) {
+    network_end = network_part_end(text);
+  } else if (parts.end_value != netmask_dotted::decimal_value('/') &&
+             parts.end_value != netmask_dotted::decimal_value('\0')) {
+    network_end = network_part_end(network_end + 1);
   }
 
   int length = host_prefix_length;
@@ -246,7 +257,8 @@ static constexpr RuleReading read_network_rule(const char *text,
   }
   if (length == 0) return {RuleKind::allows_all, 0, 0, text, network_end};
   if (!network_reads) return {RuleKind::bad_network, 0, 0, text, network_end};
-  return {RuleKind::network, length, network, text, network_end};
+  return {RuleKind::network, static_cast<unsigned char>(length), network, text,
+          network_end};
 }
 
 // --- Keywords --------------------------------------------------------------
@@ -280,11 +292,8 @@ static constexpr bool is_whole_text(const char *text, const char *word) {
   return *text == '\0';
 }
 
-// The row whose keyword is the whole of MASK, or null. Out of line, so that
-// the common call sets nothing up for the scan: 3 instructions a pair of
-// the hosts' workload with gcc 12.
-[[gnu::noinline]] static constexpr const Keyword *find_keyword(
-    const char *mask) {
+// The row whose keyword is the whole of MASK, or null.
+static constexpr const Keyword *find_keyword(const char *mask) {
   for (const Keyword *row = keywords; row->name != nullptr; ++row) {
     if (is_whole_text(mask, row->name)) return row;
   }
@@ -293,14 +302,54 @@ static constexpr bool is_whole_text(const char *text, const char *word) {
 
 // --- Reading ---------------------------------------------------------------
 
+// The fast path: a rule of canonical parts that ends at its end, or at a
+// slash followed by one or two digits that no third follows. Its network
+// part is far shorter than completion_room, so that its ".0" suffixes are
+// zero parts. Returns false for the general reading to read MASK.
+static constexpr bool read_canonical_rule(const char *mask, RuleReading *rule) {
+  netmask_dotted::DottedParts parts{};
+  if (!netmask_dotted::read_canonical_parts(mask, &parts) ||
+      parts.end == nullptr) {
+    return false;
+  }
+  const char *network_end = parts.end;
+  int length = host_prefix_length;
+  if (parts.end_value == netmask_dotted::decimal_value('/')) {
+    const char *digits = network_end + 1;
+    const unsigned first = netmask_dotted::decimal_value(digits[0]);
+    if (first > 9) return false;
+    const unsigned second = netmask_dotted::decimal_value(digits[1]);
+    if (second > 9) {
+      length = static_cast<int>(first);
+    } else {
+      const unsigned value = first * 10 + second;
+      if (is_digit(digits[2]) || value > host_prefix_length) return false;
+      length = static_cast<int>(value);
+    }
+  } else if (parts.end_value != netmask_dotted::decimal_value('\0')) {
+    return false;
+  }
+  if (parts.last > 255) return false;
+  if (length == 0) {
+    *rule = {RuleKind::allows_all, 0, 0, mask, network_end};
+  } else {
+    const uint32_t network =
+        parts.leading | (parts.last << (24 - 8 * parts.dots));
+    *rule = {RuleKind::network, static_cast<unsigned char>(length), network,
+             mask, network_end};
+  }
+  return true;
+}
+
 // Reads MASK, which must not be null, as the notation says: a keyword stands
 // for its replacement, any other text is a network part and a length.
 // LAYOUT, when not null, gets where the pieces of the text read lie.
 static constexpr RuleReading read_rule(const char *mask,
                                        RuleLayout *layout = nullptr) {
+  RuleReading rule{};
+  if (layout == nullptr && read_canonical_rule(mask, &rule)) return rule;
   if (layout != nullptr) *layout = {};
-  // No keyword starts with a digit, and a network part does: 27
-  // instructions a pair of the hosts' workload with gcc 12.
+  // No keyword starts with a digit, and a network part does.
   const Keyword *row = is_digit(mask[0]) ? nullptr : find_keyword(mask);
   if (row == nullptr) return read_network_rule(mask, layout);
   if (layout == nullptr) return row->reading;
