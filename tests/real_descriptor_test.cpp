@@ -176,10 +176,13 @@ int lost_in_storm(const Storm &storm) {
   // The sender itself never takes the signal.
   pthread_sigmask(SIG_BLOCK, &only, nullptr);
   int lost = 0;
+  // Each is waited for up to two seconds: ThreadSanitizer holds a signal
+  // back until the thread next enters its runtime, which a loaded machine
+  // can delay far past the usual tenth of a millisecond.
   for (int sent = 1; sent <= 300; ++sent) {
     kill(getpid(), storm.signal_number);
     int waited = 0;
-    while (received < sent - lost && waited++ < 2000) {
+    while (received < sent - lost && waited++ < 20000) {
       const timespec tenth_of_a_millisecond{0, 100000};
       nanosleep(&tenth_of_a_millisecond, nullptr);
     }
