@@ -314,6 +314,8 @@ static constexpr bool read_canonical_rule(const char *mask, RuleReading *rule) {
   }
   const char *network_end = parts.end;
   int length = host_prefix_length;
+  // One or two digits read here, not by read_prefix_length, whose other
+  // forms cost clang 14 4 instructions a pair even where unused.
   if (parts.end_value == netmask_dotted::decimal_value('/')) {
     const char *digits = network_end + 1;
     const unsigned first = netmask_dotted::decimal_value(digits[0]);
