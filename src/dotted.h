@@ -196,9 +196,11 @@ static constexpr void note_part(PartsLayout *layout, int dots,
 
 // The general reading: one plain loop over the parts of TEXT, from the part
 // that DOTS parts of value LEADING come before; each refusal says why.
-// LAYOUT, when not null, gets each part that was read.
-static constexpr DottedParts read_any_parts(const char *text, uint32_t leading,
-                                            int dots, PartsLayout *layout) {
+// LAYOUT, when not null, gets each part that was read. Inlined, as clang 14
+// else calls it from the address reading: 5 instructions a pair of the
+// servers' workload, and 20 to 60 for each form it reads.
+[[gnu::always_inline]] static constexpr DottedParts read_any_parts(
+    const char *text, uint32_t leading, int dots, PartsLayout *layout) {
   for (;; ++dots) {
     uint32_t value = 0;
     Base base = Base::decimal;
@@ -220,9 +222,13 @@ static constexpr DottedParts read_any_parts(const char *text, uint32_t leading,
 // refuse them; false at a part with a leading zero, with PARTS at that
 // part for the general reading to go on from. A fourth digit and the x of
 // 0x end the parts here, for the caller to take as a byte that they do not
-// end at. Inlined into both readings, which clang 14 else calls: 44
-// instructions a pair of the servers' workload (gcc 12 takes 4 fewer
-// without the attribute).
+// end at. Parts read here always fill the bytes left: a last part above
+// 255 is refused where it is the fourth, or where LAST_IS_BYTE (a rule's
+// network, whose ".0" parts follow it), and fits 16 bits otherwise.
+// Inlined into both readings, which clang 14 else calls: 44 instructions a
+// pair of the servers' workload (gcc 12 takes 4 fewer without the
+// attribute).
+template <bool last_is_byte>
 [[gnu::always_inline]] static constexpr bool read_canonical_parts(
     const char *text, DottedParts *parts) {
   // Each byte is tested as a digit value, so that a part's end needs no
@@ -246,14 +252,20 @@ static constexpr DottedParts read_any_parts(const char *text, uint32_t leading,
       if (next <= 9) {
         part = part * 10 + next;
         next = decimal_value(*++text);
+        // Only three digits make a part that is no byte, and only the last
+        // part of an address of fewer than four may be one. Tested here and
+        // not after the dot, where every part would pay for it: 10
+        // instructions a pair of the servers' workload with clang 14, at a
+        // cost of 5 with gcc 12.
+        if (part > 255 && (next == dot || last_is_byte || dots == 3)) break;
       }
     }
     if (next != dot) {
       *parts = {text, leading, part, dots, next};
       return true;
     }
-    // A fifth part, or a part before a dot that is no byte.
-    if (part > 255 || dots == 3) break;
+    // A fifth part.
+    if (dots == 3) break;
     leading |= part << (24 - 8 * dots);
     ++text;
   }
@@ -267,9 +279,13 @@ static constexpr DottedParts read_any_parts(const char *text, uint32_t leading,
 // continue a part (a fourth digit, the x of 0x).
 static constexpr bool read_dotted(const char *text, uint32_t *value) {
   DottedParts parts{};
-  if (read_canonical_parts(text, &parts)) {
+  if (read_canonical_parts<false>(text, &parts)) {
     if (parts.end == nullptr) return false;
-    if (ends_text(parts)) return fill_last_part(parts, value);
+    // The fast path's parts always fill the bytes left.
+    if (ends_text(parts)) {
+      *value = parts.leading | parts.last;
+      return true;
+    }
     parts = {text, 0, 0, 0, 0};
   }
   parts = read_any_parts(parts.end, parts.leading, parts.dots, nullptr);

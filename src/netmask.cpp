@@ -94,10 +94,10 @@ class DiagnosticLine {
 
 // The mask line quotes the completed network part, which only a failing
 // call needs, in a buffer of its own frame.
-[[gnu::noinline]] int report_bad_network(
-    const netmask_rule::RuleReading &rule) {
+[[gnu::noinline]] int report_bad_network(const char *text,
+                                         const char *network_end) {
   netmask_rule::NetworkBuffer network;
-  netmask_rule::complete_network_part(rule.text, rule.network_end, &network);
+  netmask_rule::complete_network_part(text, network_end, &network);
   return report(netmask_diagnostics::bad_network_line, network.text);
 }
 
@@ -118,7 +118,7 @@ extern "C" int allow_netmask(const char *mask, const char *address) {
     if (rule.kind == RuleKind::bad_length) {
       return report(netmask_diagnostics::bad_length_line, mask);
     }
-    return report_bad_network(rule);
+    return report_bad_network(rule.text, rule.network_end);
   }
   if (address == nullptr) return report(bad_address_line, null_text);
   uint32_t value = 0;
