@@ -233,8 +233,7 @@ static constexpr bool read_network_part(
   const char *network_end = parts.end;
   if (network_end == nullptr) {
     network_end = network_part_end(text);
-  } else if (parts.end_value != netmask_dotted::decimal_value('/') &&
-             parts.end_value != netmask_dotted::decimal_value('\0')) {
+  } else if (*network_end != '/' && *network_end != '\0') {
     network_end = network_part_end(network_end + 1);
   }
 
@@ -351,7 +350,8 @@ static constexpr bool read_canonical_rule(const char *mask, RuleReading *rule) {
       length = static_cast<int>(value);
     }
   } else if (parts.end_value != netmask_dotted::decimal_value('\0')) {
-    if (!is_space(*network_end)) return false;
+    // Parts that end the text here end at a blank.
+    if (!netmask_dotted::ends_text(parts)) return false;
     // Copied for the same reason as the general reading's, in read_rule.
     const RuleReading read =
         read_blank_ended_rule(mask, network_end, parts.leading | parts.last);
