@@ -129,6 +129,10 @@ TEST(AllowNetmask, CutsAndCompletesLongNetworksWithinTheBuffer) {
       {zeros_and_ten(300), "8.0.0.0", 0, ""},
       {std::string(300, 'x') + "/8", "10.0.0.1", 0,
        mask_line(std::string(255, 'x'))},
+      // A blank ends the reading before the cut: 192.168 as a whole text,
+      // 192.0.0.168, under a length after 300 more characters.
+      {"192.168 " + std::string(300, 'x') + "/24", "192.0.0.1", 1, ""},
+      {"192.168 " + std::string(300, 'x') + "/24", "192.168.0.1", 0, ""},
       // Four dots in the first 255 characters are completion enough.
       {"1.2.3.4." + std::string(300, '0'), "1.2.3.4", 0,
        mask_line("1.2.3.4." + std::string(247, '0'))},
