@@ -324,9 +324,9 @@ static constexpr const Keyword *find_keyword(const char *mask) {
 
 // The fast path: a rule of canonical parts that end at its end, at a blank,
 // or at a slash followed by one digit that no digit follows or two that end
-// the text. Its network part is far shorter than completion_room, so that
-// its ".0" suffixes are zero parts. Returns false for the general reading
-// to read MASK.
+// the text. Parts that end at the slash or the end are far shorter than
+// completion_room, so that their ".0" suffixes are zero parts. Returns
+// false for the general reading to read MASK.
 static constexpr bool read_canonical_rule(const char *mask, RuleReading *rule) {
   netmask_dotted::DottedParts parts{};
   if (!netmask_dotted::read_canonical_parts<true>(mask, &parts) ||
