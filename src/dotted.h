@@ -202,7 +202,7 @@ static constexpr void note_part(PartsLayout *layout, int dots,
 // that DOTS parts of value LEADING come before; each refusal says why.
 // LAYOUT, when not null, gets each part that was read. Inlined, as clang 14
 // else calls it from the address reading: 5 instructions a pair of the
-// servers' workload, and 20 to 60 for each form it reads.
+// servers' workload, and 15 and 20 for the hexadecimal forms.
 [[gnu::always_inline]] static constexpr DottedParts read_any_parts(
     const char *text, uint32_t leading, int dots, PartsLayout *layout) {
   for (;; ++dots) {
@@ -229,9 +229,8 @@ static constexpr void note_part(PartsLayout *layout, int dots,
 // end at. Parts read here always fill the bytes left: a last part above
 // 255 is refused where it is the fourth, or where LAST_IS_BYTE (a rule's
 // network, whose ".0" parts follow it), and fits 16 bits otherwise.
-// Inlined into both readings, which clang 14 else calls: 44 instructions a
-// pair of the servers' workload (gcc 12 takes 4 fewer without the
-// attribute).
+// Inlined into both readings: 3 instructions a pair of the servers'
+// workload with gcc 12, which else calls it from one.
 template <bool last_is_byte>
 [[gnu::always_inline]] static constexpr bool read_canonical_parts(
     const char *text, DottedParts *parts) {

@@ -219,8 +219,8 @@ static constexpr bool read_network_part(
 // that continues none of its parts, and the length after its first slash.
 // A refused length fails whatever the network holds, and length 0 allows
 // all whatever it holds. Out of line, so that the fast path's caller holds
-// none of its registers: 6 instructions a pair of either workload with
-// gcc 12 (clang 14 takes 1 or 2 fewer with it inlined).
+// none of its registers: 2 instructions a pair of either workload with
+// gcc 12, 10 with clang 14.
 [[gnu::noinline]] static constexpr RuleReading read_network_rule(
     const char *text, RuleLayout *layout) {
   netmask_dotted::PartsLayout *parts_layout =
