@@ -77,8 +77,9 @@ lists
 n=$work/networks-1m
 tables=$work/tables.md
 {
-machine=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "On $machine, with $(iprange --version 2>&1 | head -n 1), the best of $runs runs:"
+machine=$(awk -F ': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+iprange_version=$(iprange --version 2>&1)
+echo "On $machine, with ${iprange_version%%$'\n'*}, the best of $runs runs:"
 echo
 echo "| task | netmask-check | iprange | time ratio |"
 echo "|---|---|---|---|"

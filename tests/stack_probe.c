@@ -1,12 +1,13 @@
 /*
  * stack_probe BYTES OTHER: the stack that allow_netmask(3) states a failing
- * call needs, BYTES, and any other call, OTHER, proven. Each kind of failing call runs on a thread whose stack is
- * 64 KiB filled with a pattern, and the deepest byte it changed is its use;
- * then they run again on a thread of exactly BYTES of stack above a guard
- * page, where more would end the process with SIGSEGV. Run with
- * LD_BIND_NOT=1, every call binds its symbols as the first call of a process
- * does, through the dynamic linker's trampoline, which saves the widest
- * register state that the CPU has (AVX-512's, where it has it).
+ * call needs, BYTES, and any other call, OTHER, proven. Each kind of failing
+ * call runs on a thread whose stack is 64 KiB filled with a pattern, and the
+ * deepest byte it changed is its use; then they run again on a thread of
+ * exactly BYTES of stack above a guard page, where more would end the process
+ * with SIGSEGV. Run with LD_BIND_NOT=1, every call binds its symbols as the
+ * first call of a process does, through the dynamic linker's trampoline, which
+ * saves the widest register state that the CPU has (AVX-512's, where it has
+ * it).
  */
 #define _GNU_SOURCE
 #include <pthread.h>
@@ -26,7 +27,7 @@ static void *other_calls(void *unused) {
   static char long_text[100000];
   (void)unused;
   memset(long_text, ' ', sizeof long_text - 1);
-  memcpy(long_text, "10.1.2.3", 8);  /* the rest is never read */
+  memcpy(long_text, "10.1.2.3", 8); /* the rest is never read */
   allow_netmask("10/8", "10.1.2.3");
   allow_netmask("192.168/16", "10.1.2.3");
   allow_netmask("any", "nonsense");
@@ -79,8 +80,7 @@ static int fits(const char *name, void *(*work)(void *), size_t stated) {
    * uses is not the calls'. */
   const size_t thread_itself = run_on_stack(64 * 1024, nothing);
   const size_t used = run_on_stack(64 * 1024, work) - thread_itself;
-  printf("%s used %zu bytes of stack, of the %zu stated\n", name, used,
-         stated);
+  printf("%s used %zu bytes of stack, of the %zu stated\n", name, used, stated);
   if (used > stated) return 0;
   run_on_stack(stated + thread_itself, work);
   return 1;
