@@ -6,7 +6,6 @@
 #include "text.h"
 
 namespace netmask_check {
-namespace {}  // namespace
 
 namespace {
 
@@ -63,9 +62,11 @@ void describe(Finding *finding, const RuleList &list,
   message += ": this rule never changes an answer";
 }
 
-void find(const RuleList &list, const Coverage &coverage,
-          const std::vector<Source> &sources, const Found &found,
-          bool messages) {
+namespace {
+
+// The findings of a list as a whole: empty, CR LF line ends, a byte order
+// mark.
+void find_in_list(const RuleList &list, const Found &found) {
   const Place the_list{list.sources.empty() ? 0 : list.sources.front(), 0};
   if (list.size() == 0) {
     found({Kind::empty_list, the_list, "no rules: the list allows nothing"},
@@ -86,6 +87,32 @@ void find(const RuleList &list, const Coverage &coverage,
            "reads as part of its first line"},
           no_rule);
   }
+}
+
+// What the list's rule of length 0, TEXT, lets in, and the COVERED rules
+// that it makes redundant.
+std::string allows_all_message(const std::string &text, const Record &record,
+                               std::uint64_t covered) {
+  std::string message = quoted(text) +
+                        " has length 0: with it, the list allows every "
+                        "address, and texts that are no address";
+  if (record.has(Record::unread_network)) {
+    message += "; its network is never read";
+  }
+  if (covered == 1) {
+    message += "; it covers the other rule";
+  } else if (covered > 1) {
+    message += "; it covers the other " + count_of(covered, "rule", "rules");
+  }
+  return message;
+}
+
+}  // namespace
+
+void find(const RuleList &list, const Coverage &coverage,
+          const std::vector<Source> &sources, const Found &found,
+          bool messages) {
+  find_in_list(list, found);
   std::uint64_t covered_by_all = 0;
   for (const std::uint32_t cover : coverage.covered_by) {
     if (cover != no_rule && cover == coverage.allows_all) ++covered_by_all;
@@ -117,19 +144,8 @@ void find(const RuleList &list, const Coverage &coverage,
       found(finding, i);
     }
     if (i == coverage.allows_all) {
-      const std::string text = list.text(i);
       found({Kind::allows_all, place,
-             quoted(text) +
-                 " has length 0: with it, the list allows every address, "
-                 "and texts that are no address" +
-                 (record.has(Record::unread_network)
-                      ? "; its network is never read"
-                      : std::string()) +
-                 (covered_by_all == 1 ? "; it covers the other rule"
-                  : covered_by_all > 1
-                      ? "; it covers the other " +
-                            count_of(covered_by_all, "rule", "rules")
-                      : std::string())},
+             allows_all_message(list.text(i), record, covered_by_all)},
             i);
     }
   }

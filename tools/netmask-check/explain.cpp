@@ -394,12 +394,6 @@ std::vector<Trap> traps_of(std::string_view text,
   return Traps(text, rule, reading, layout, explained).all();
 }
 
-std::string plain_form(std::uint32_t first, int length, bool with_length) {
-  const DottedText form =
-      with_length ? DottedText(first, length) : DottedText(first);
-  return std::string(form.view());
-}
-
 bool is_plain_form(std::string_view text, const Explanation &explained) {
   if (!explained.allows || explained.all_texts) return false;
   const bool with_length = text.find('/') != std::string_view::npos;

@@ -45,7 +45,6 @@ std::vector<Trap> traps_of(std::string_view text, const Explanation &explained);
 // quad without one. Such a text follows from its range, so need not be
 // kept.
 bool is_plain_form(std::string_view text, const Explanation &explained);
-std::string plain_form(std::uint32_t first, int length, bool with_length);
 
 // The library's line for an address text that is no address.
 std::string address_line(std::string_view address);
