@@ -8,7 +8,7 @@
  */
 #include <stdio.h>
 
-#include "netmask.h"
+#include <netmask.h>
 
 /*
  * Texts from outside are echoed as the library quotes them: a backslash as

@@ -38,25 +38,14 @@ extern "C" {
 /*
  * allow_netmask - does ADDRESS lie within the network that MASK names?
  *
- * MASK is an allow rule: "any" or "all" (every address), "none" (0.0.0.0
- * alone), NETWORK (one host) or NETWORK/LENGTH. NETWORK is completed with
- * ".0" parts ("192.168" is 192.168.0.0), and both it and ADDRESS are read by
- * the classic inet_aton rules: "010" is octal, "0x10" hexadecimal, a lone
- * number all 32 bits, and the first blank ends the text. LENGTH is 0 to 32;
- * 0 covers every address without reading either.
+ * MASK is an allow rule: "any" or "all", "none", NETWORK or NETWORK/LENGTH,
+ * where a short NETWORK is completed with ".0" parts (192.168/16). Returns 1
+ * when ADDRESS lies within the network, and 0 when it does not or when a
+ * text can't be read, which one line on stderr then says. Safe from any
+ * thread; keeps no state and allocates nothing.
  *
- * Returns 1 when ADDRESS lies within the network, and 0 when it does not or
- * when a text can't be read; then one line on stderr says why, its texts
- * quoted so that no byte can forge a line, and nothing else is ever
- * written. Writing it leaves the host and its stream as fprintf would, but
- * keeps errno, returns after the host's first signal, and raises no SIGPIPE
- * or SIGXFSZ that the host does not block, unless the line follows bytes
- * that the host buffered in stderr, which go first, as with fprintf. Safe
- * from any thread: no state, no heap memory, no lock but stderr's; not
- * async-signal-safe when a text fails.
- *
- * allow_netmask(3) is the contract in full: every case, every line, what a
- * failing call does to its host on each platform, and the stack it needs.
+ * allow_netmask(3) is the contract: the notation and its traps, every line
+ * and what writing it does to the host, and the stack a call needs.
  */
 NETMASK_API int allow_netmask(const char *mask, const char *address);
 

@@ -3,19 +3,8 @@
 // The reader of dotted texts: the library's own, so that a rule and an
 // address mean the same on every host, whatever its C library (musl's
 // inet_aton refuses text after the address; Windows has none). It reads by
-// the rules of the classic inet_aton, as glibc applies them:
-//   - one to four parts separated by single dots, each starting with a digit:
-//     no sign, no blank and no empty part;
-//   - a part is hexadecimal after 0x or 0X (with at least one hex digit),
-//     octal after a leading 0, decimal otherwise; a byte that is no digit of
-//     its base ends it ("08" is 0 followed by 8, and refused);
-//   - every part before a dot is at most 255, and the last part fills the
-//     bytes left: a lone number is all 32 bits, a.b takes 24 for b, a.b.c 16
-//     for c, a.b.c.d 8 for d;
-//   - no part is beyond 32 bits, however many leading zeros it has;
-//   - the text ends at its end or at its first white-space byte (the C
-//     locale's six, whatever the host's locale), and what follows is never
-//     read; any other byte after a part refuses the text.
+// the rules of the classic inet_aton, as glibc applies them, which
+// allow_netmask(3) states in full.
 // The tests hold it to glibc's inet_aton, byte for byte. Private to the
 // library and its tools; the functions are constexpr, so that the keyword
 // table is read at compile time, and static, so that none is a symbol.

@@ -1,7 +1,8 @@
 // Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
 //
 // What a mask text means: the keyword table, the split at the first slash,
-// the prefix length, the completion of the network part and its reading.
+// the prefix length, the completion of the network part and its reading,
+// as allow_netmask(3) states the notation.
 // allow_netmask answers through read_rule and read_address, and netmask-check
 // explains rules from the layouts that the same readings fill in, so that the
 // two can never read a rule differently. Private to the library and its
