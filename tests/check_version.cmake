@@ -1,8 +1,8 @@
-# Fails unless NEWS.md's latest entry, debian/changelog's and the manual
-# pages' .Os lines name the version of the header, which project(VERSION)
-# reads.
+# Fails unless NEWS.md's latest release (below its Unreleased heading, if
+# it has one), debian/changelog's and the manual pages' .Os lines name the
+# version of the header, which project(VERSION) reads.
 #   cmake -DVERSION=... -DSOURCE_DIR=... -P check_version.cmake
-file(STRINGS "${SOURCE_DIR}/NEWS.md" changelog REGEX "^## ")
+file(STRINGS "${SOURCE_DIR}/NEWS.md" changelog REGEX "^## [0-9]")
 list(GET changelog 0 latest)
 string(REGEX MATCH "^## ([0-9.]+)" match "${latest}")
 set(changelog_version "${CMAKE_MATCH_1}")
