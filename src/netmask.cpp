@@ -24,14 +24,13 @@
 namespace {
 
 using netmask_diagnostics::LineForm;
-using netmask_stderr::atomic_write_size;
+using netmask_stderr::line_buffer_size;
 using netmask_stderr::Stderr;
 
-// Collects a line on the stack and hands it to stderr in as few writes as
-// the buffer allows: one for a line of up to atomic_write_size bytes. The
-// first write that moves nothing ends the line, so what reaches stderr is
-// the whole line or a beginning of it, never a line with a piece missing,
-// and a beginning is ended with a newline where one can go at once.
+// Collects a line on the stack and hands it to stderr in pieces of the
+// buffer's size, as fprintf would: one write for a line that fits. A line of
+// several pieces holds stderr from its first to its last, and the first
+// piece that does not go whole ends it, as it ends fprintf's.
 class DiagnosticLine {
  public:
   // The buffer is left as it is: see buffer_.
@@ -47,15 +46,12 @@ class DiagnosticLine {
     }
   }
   void put(const char *text) { put(text, strlen(text)); }
-  void finish() {
-    write_out();
-    out_->end_line();
-  }
+  void finish() { write_out(); }
 
  private:
-  // Out of line, so that the common put stays small enough to inline: 1
-  // instruction a quoted byte with gcc 12.
+  // Out of line, so that the common put stays small enough to inline.
   [[gnu::noinline]] void put_across_writes(const char *bytes, size_t count) {
+    out_->hold();
     while (count > 0 && out_->can_write()) {
       if (used_ == sizeof buffer_) write_out();
       const size_t room = sizeof buffer_ - used_;
@@ -74,9 +70,9 @@ class DiagnosticLine {
 
   Stderr *out_;
   // Only the first used_ bytes are ever read, so the buffer needs no value
-  // to start with, and clearing 4 KiB would cost every failing call.
+  // to start with, and clearing it would cost every failing call.
   // cppcheck-suppress uninitMemberVarPrivate
-  char buffer_[atomic_write_size];
+  char buffer_[line_buffer_size];
   size_t used_ = 0;
 };
 
