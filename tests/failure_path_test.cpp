@@ -1,9 +1,6 @@
-// A failing call as a daemon's stderr sees it: a pipe whose reader has gone,
-// a closed descriptor, a full non-blocking pipe, another process writing to
-// the same pipe, a stream that writes as a script says. The host must
-// survive, find errno and its signals as it left them, and get whole lines,
-// or a beginning of one, never a line with a piece missing.
-#include <fcntl.h>
+// What a table row beside fprintf can't hold: many threads failing at once
+// on a pipe whose reader has gone, errno across every case of the table and
+// every kind of stderr, and two processes writing lines to one pipe.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -31,19 +26,6 @@
 
 namespace netmask_test {
 namespace {
-
-bool sigpipe_pending() {
-  sigset_t pending;
-  sigpending(&pending);
-  return sigismember(&pending, SIGPIPE) == 1;
-}
-
-sigset_t sigpipe_only() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  return set;
-}
 
 int broken_pipe_checks() {
   const StderrTo broken(Sink::broken_pipe);
@@ -67,14 +49,6 @@ int broken_pipe_checks() {
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   if (sigismember(&mask, SIGPIPE) == 1) return 4;
 
-  // A host that blocks SIGPIPE itself gets what fprintf would leave it: the
-  // write's SIGPIPE pending, and its own mask.
-  const sigset_t sigpipe = sigpipe_only();
-  pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
-  allow_netmask("10/x", "10.0.0.1");
-  if (!sigpipe_pending()) return 5;
-  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-  if (sigismember(&mask, SIGPIPE) != 1) return 6;
   return 0;
 }
 
@@ -167,122 +141,6 @@ TEST(FailurePath, LinesOfTwoProcessesOnOnePipeStayWhole) {
   EXPECT_TRUE(lines == expected)
       << "of " << lines_each * 2 << " lines, " << lines.size() << " differ";
 }
-
-#ifdef __GLIBC__
-// A stderr whose writes follow a script: each write of the stream takes the
-// next step, writing all it is given, some of it, or failing with an errno.
-class ScriptedStderr {
- public:
-  struct Step {
-    long bytes;  // -1 for all, else at most this many; 0 fails
-    int error;   // errno of a failing step
-  };
-
-  explicit ScriptedStderr(std::vector<Step> steps)
-      : steps_(std::move(steps)), saved_(stderr) {
-    cookie_io_functions_t functions{};
-    functions.write = &ScriptedStderr::write;
-    stream_ = fopencookie(this, "w", functions);
-    setvbuf(stream_, nullptr, _IONBF, 0);
-    stderr = stream_;
-  }
-  ~ScriptedStderr() {
-    stderr = saved_;
-    std::fclose(stream_);
-  }
-  ScriptedStderr(const ScriptedStderr &) = delete;
-  ScriptedStderr &operator=(const ScriptedStderr &) = delete;
-
-  const std::string &written() const { return written_; }
-  int writes() const { return writes_; }
-
- private:
-  static ssize_t write(void *cookie, const char *bytes, std::size_t size) {
-    auto *self = static_cast<ScriptedStderr *>(cookie);
-    const Step step =
-        self->writes_ < static_cast<int>(self->steps_.size())
-            ? self->steps_[static_cast<std::size_t>(self->writes_)]
-            : Step{-1, 0};
-    ++self->writes_;
-    if (step.bytes == 0) {
-      errno = step.error;
-      return 0;  // how a cookie's write fails: never a negative count
-    }
-    const std::size_t taken =
-        step.bytes < 0 ? size
-                       : std::min(size, static_cast<std::size_t>(step.bytes));
-    self->written_.append(bytes, taken);
-    return static_cast<ssize_t>(taken);
-  }
-
-  std::vector<Step> steps_;
-  std::FILE *saved_;
-  std::FILE *stream_ = nullptr;
-  std::string written_;
-  int writes_ = 0;
-};
-
-TEST(FailurePath, WritesALineWholeOrABeginningOfIt) {
-  const std::string long_text(10000, '?');
-  const std::string long_line =
-      reference_allow_netmask("10/8", long_text.c_str()).line;
-  const std::string short_text(4000, '?');
-  const std::string short_line =
-      reference_allow_netmask("10/8", short_text.c_str()).line;
-  ASSERT_LE(short_line.size(), 4096U);
-  constexpr long all = -1;
-  const struct {
-    const char *what;
-    const std::string &text;
-    std::vector<ScriptedStderr::Step> steps;
-    std::string expected;
-    int writes;
-  } scripts[] = {
-      {"a line that fits goes out in one write", short_text, {}, short_line, 1},
-      {"a longer one in as few as the buffer allows",
-       long_text,
-       {},
-       long_line,
-       3},
-      {"an interrupted write ends the line",
-       long_text,
-       {{all, 0}, {0, EINTR}, {all, 0}, {all, 0}},
-       long_line.substr(0, 4096),
-       2},
-      {"a failed write ends the line",
-       long_text,
-       {{all, 0}, {0, EAGAIN}, {all, 0}},
-       long_line.substr(0, 4096),
-       2},
-      {"so does a short one",
-       long_text,
-       {{all, 0}, {1000, 0}, {all, 0}},
-       long_line.substr(0, 5096),
-       2},
-      {"a first write that fails writes nothing",
-       short_text,
-       {{0, EAGAIN}, {all, 0}},
-       "",
-       1},
-  };
-  for (const auto &script : scripts) {
-    SCOPED_TRACE(script.what);
-    std::string written;
-    int writes = 0;
-    {
-      const ScriptedStderr scripted(script.steps);
-      allow_netmask("10/8", script.text.c_str());
-      written = scripted.written();
-      writes = scripted.writes();
-      // The line's own failure is no error of the host's stream.
-      EXPECT_EQ(ferror(stderr), 0);
-    }
-    EXPECT_EQ(writes, script.writes);
-    EXPECT_EQ(written.size(), script.expected.size());
-    EXPECT_TRUE(written == script.expected) << "not a beginning of the line";
-  }
-}
-#endif
 
 }  // namespace
 }  // namespace netmask_test

@@ -1,16 +1,12 @@
-// The failure path on real descriptors, as a host's stderr is one: a file at
-// its size limit, a full blocking pipe that the host's timer interrupts,
-// signals that the host sends itself while calls fail, a signal pending
-// before a call, a thread cancelled in a blocked write, and stderr's error
-// indicator. Each runs in a child process of its own, which a watchdog ends
-// if it hangs.
+// What a table row beside fprintf can't hold, on real descriptors: signals
+// that the host sends itself while calls of other threads fail, a thread
+// cancelled in a blocked write. Each runs in a child process of its own,
+// which a watchdog ends if it hangs.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +15,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,7 +23,6 @@
 
 #include "child.h"
 #include "netmask.h"
-#include "reference.h"
 #include "stderr_kinds.h"
 
 namespace netmask_test {
@@ -39,93 +33,6 @@ const std::string long_address(3000, '?');
 // A call that fails with a line of about 3 KB.
 int failing_call() {
   return allow_netmask("10/8", long_address.c_str());
-}
-
-std::atomic<int> alarms{0};
-void count_alarm(int) {
-  ++alarms;
-}
-
-// SIGALRM with a handler that does not restart the write, after 50 ms and,
-// when PERIODIC, every 50 ms after that.
-void start_timer(bool periodic) {
-  struct sigaction action {};
-  action.sa_handler = count_alarm;
-  sigaction(SIGALRM, &action, nullptr);
-  const timeval fifty_milliseconds{0, 50000};
-  const itimerval timer{periodic ? fifty_milliseconds : timeval{},
-                        fifty_milliseconds};
-  setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-TEST(RealDescriptors, AFileAtItsSizeLimitEndsTheLineAndTheHostLives) {
-  const std::string line =
-      reference_allow_netmask("10/8", long_address.c_str()).line;
-  std::string written;
-  const std::string result = in_child([&] {
-    signal(SIGXFSZ, SIG_DFL);
-    StderrTo file(Sink::file);
-    const rlimit limit{1000, 1000};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
-    failing_call();  // cut at 1000 bytes, the limit
-    failing_call();  // at the limit: nothing written, nothing raised
-    return file.received() == line.substr(0, 1000) ? 0 : 1;
-  });
-  EXPECT_EQ(result, "exit 0")
-      << "signal 25 is SIGXFSZ; exit 1: not the line's first 1000 bytes";
-}
-
-// A full blocking pipe, as a logger that has stopped reading: the host's
-// first signal ends the call, whether its timer fires once or again and
-// again.
-TEST(RealDescriptors, TheHostsFirstSignalEndsAWriteToAFullPipe) {
-  for (const bool periodic : {false, true}) {
-    SCOPED_TRACE(periodic ? "periodic timer" : "one-shot timer");
-    const std::string result = in_child([periodic] {
-      const StderrTo full(Sink::full_blocking_pipe);
-      start_timer(periodic);
-      failing_call();
-      const itimerval off{};
-      setitimer(ITIMER_REAL, &off, nullptr);
-      // A periodic timer may fire once more before it is off, but no more.
-      return alarms <= (periodic ? 2 : 1) ? 0 : 1;
-    });
-    EXPECT_EQ(result, "exit 0") << "1: the first signal did not end the call";
-  }
-}
-
-// stderr's error indicator across a write that a signal interrupts: set
-// stays set and clear stays clear, even when the pipe drains right after.
-TEST(RealDescriptors, KeepsTheErrorIndicatorAcrossAnInterruptedWrite) {
-  for (const bool set_before : {true, false}) {
-    SCOPED_TRACE(set_before ? "set before the call" : "clear before the call");
-    const std::string result = in_child([set_before] {
-      StderrTo pipe(Sink::full_blocking_pipe);
-      if (set_before) set_stderr_error_indicator();
-      // Drains the pipe once the host's signal came; the signal itself goes
-      // to the writing thread.
-      sigset_t sigalrm;
-      sigemptyset(&sigalrm);
-      sigaddset(&sigalrm, SIGALRM);
-      pthread_sigmask(SIG_BLOCK, &sigalrm, nullptr);
-      const int reader = pipe.reader();
-      std::thread drain([reader] {
-        while (alarms == 0) std::this_thread::yield();
-        char chunk[65536];
-        for (int i = 0; i < 200; ++i) {
-          while (read(reader, chunk, sizeof chunk) > 0) continue;
-          const timespec millisecond{0, 1000000};
-          nanosleep(&millisecond, nullptr);
-        }
-      });
-      pthread_sigmask(SIG_UNBLOCK, &sigalrm, nullptr);
-      start_timer(false);
-      failing_call();
-      drain.join();
-      return (std::ferror(stderr) != 0) == set_before ? 0 : 1;
-    });
-    EXPECT_EQ(result, "exit 0");
-  }
 }
 
 // Signals that the host sends itself while other threads' calls fail, to a
@@ -215,13 +122,17 @@ TEST(RealDescriptors, EverySignalTheHostSendsItselfArrives) {
   }
 }
 
-// A thread cancelled while its call is blocked in a write to a full pipe:
-// once the pipe drains, the thread ends cancelled, with its cancel state as
-// it was, and stderr is free for the host's next line.
+// A thread cancelled while its call is blocked in a write to a full pipe.
+// A line of one write is cancelled in it, as fprintf's is; a line of several
+// is written whole first, with the cancel state as it was after it, and the
+// thread is cancelled at its next cancellation point. Either way stderr is
+// free for the host's next line.
+const std::string line_of_one_write(3000, '?');
+const std::string line_of_pieces(20000, '?');
 std::atomic<int> state_after_call{-1};
 
-void *call_then_test_cancel(void *) {
-  failing_call();
+void *call_then_test_cancel(void *text) {
+  allow_netmask("10/8", static_cast<const std::string *>(text)->c_str());
   int state = -1;
   pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
   state_after_call = state;
@@ -230,57 +141,42 @@ void *call_then_test_cancel(void *) {
 }
 
 TEST(RealDescriptors, ACancelledThreadLeavesStderrFree) {
-  const std::string result = in_child([] {
-    const StderrTo full(Sink::full_blocking_pipe);
-    const int reader = full.reader();
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, call_then_test_cancel, nullptr) != 0) {
-      return 100;
-    }
-    const timespec tenth{0, 100000000};
-    nanosleep(&tenth, nullptr);  // the thread is blocked in the write
-    pthread_cancel(thread);
-    char chunk[65536];
-    for (int i = 0; i < 100; ++i) {
-      while (read(reader, chunk, sizeof chunk) > 0) continue;
-      nanosleep(&tenth, nullptr);
-      if (state_after_call != -1) break;
-    }
-    void *thread_result = nullptr;
-    pthread_join(thread, &thread_result);
-    if (thread_result != PTHREAD_CANCELED) return 1;
-    if (state_after_call != PTHREAD_CANCEL_ENABLE) return 2;
-    // Hangs if the cancelled call left stderr locked.
-    std::fprintf(stderr, "the host's own line\n");
-    return 0;
-  });
-  EXPECT_EQ(result, "exit 0");
-}
-
-// The smallest stack a thread can have, with its guard page: failing calls
-// fit, the first of the process among them (whose symbols are bound then).
-TEST(RealDescriptors, FailingCallsFitTheSmallestThreadStack) {
-  const std::string result = in_child([] {
-    const StderrTo null(Sink::dev_null);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes,
-                              static_cast<size_t>(PTHREAD_STACK_MIN));
-    pthread_attr_setguardsize(&attributes, static_cast<size_t>(getpagesize()));
-    pthread_t thread;
-    const auto calls = [](void *) -> void * {
-      const std::string long_text(100000, '\n');
-      allow_netmask("10/x", "10.0.0.1");
-      allow_netmask("bad/8", "10.0.0.1");
-      allow_netmask("10/8", long_text.c_str());
-      allow_netmask(std::string(300, 'x').c_str(), "10.0.0.1");
-      return nullptr;
-    };
-    if (pthread_create(&thread, &attributes, calls, nullptr) != 0) return 100;
-    pthread_join(thread, nullptr);
-    return 0;
-  });
-  EXPECT_EQ(result, "exit 0") << "signal 11: the stack overflowed";
+  for (const std::string *text : {&line_of_one_write, &line_of_pieces}) {
+    const bool pieces = text == &line_of_pieces;
+    SCOPED_TRACE(pieces ? "a line of several writes" : "a line of one write");
+    const std::string result = in_child([text, pieces] {
+      const StderrTo full(Sink::full_blocking_pipe);
+      const int reader = full.reader();
+      pthread_t thread;
+      if (pthread_create(&thread, nullptr, call_then_test_cancel,
+                         const_cast<std::string *>(text)) != 0) {
+        return 100;
+      }
+      const timespec tenth{0, 100000000};
+      nanosleep(&tenth, nullptr);  // the thread is blocked in the write
+      pthread_cancel(thread);
+      char chunk[65536];
+      void *thread_result = nullptr;
+      for (int i = 0;; ++i) {
+        while (read(reader, chunk, sizeof chunk) > 0) continue;
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += 100000000;
+        if (deadline.tv_nsec >= 1000000000) {
+          ++deadline.tv_sec;
+          deadline.tv_nsec -= 1000000000;
+        }
+        if (pthread_timedjoin_np(thread, &thread_result, &deadline) == 0) break;
+        if (i == 100) return 3;
+      }
+      if (thread_result != PTHREAD_CANCELED) return 1;
+      if (pieces && state_after_call != PTHREAD_CANCEL_ENABLE) return 2;
+      // Hangs if the cancelled call left stderr locked.
+      std::fprintf(stderr, "the host's own line\n");
+      return 0;
+    });
+    EXPECT_EQ(result, "exit 0");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The failure path on Windows: the line goes through the host's stderr
-// stream, in its mode and after what it holds, and errno, GetLastError()
-// and the stream's error indicator are as the caller left them, whatever
-// stderr is.
+// stream, as fprintf's would, in its mode and after what it holds, and errno
+// and GetLastError() are as the caller left them, whatever stderr is.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -97,9 +96,8 @@ TEST(WindowsStderr, WritesTheLineInTheStreamsModeAfterWhatItHolds) {
   }
 }
 
-// errno and GetLastError() as the caller left them, and the error
-// indicator too where the line went straight to the descriptor.
-TEST(WindowsStderr, LeavesErrnoLastErrorAndTheErrorIndicatorAsTheyWere) {
+// errno and GetLastError() as the caller left them.
+TEST(WindowsStderr, LeavesErrnoAndLastErrorAsTheyWere) {
   const std::string long_text(10000, '?');
   for (const Sink sink : {Sink::file, Sink::closed, Sink::broken_pipe}) {
     SCOPED_TRACE(name_of(sink));
@@ -114,8 +112,7 @@ TEST(WindowsStderr, LeavesErrnoLastErrorAndTheErrorIndicatorAsTheyWere) {
           const DWORD last_error = GetLastError();
           if (errno != (caller_set ? EDOM : 0) ||
               last_error !=
-                  (caller_set ? ERROR_ACCESS_DENIED : ERROR_SUCCESS) ||
-              std::ferror(stderr) != 0) {
+                  (caller_set ? ERROR_ACCESS_DENIED : ERROR_SUCCESS)) {
             differences.push_back(
                 std::string(mask == nullptr ? "(null)" : mask) + " with " +
                 (address == nullptr ? "(null)" : address));
@@ -126,15 +123,13 @@ TEST(WindowsStderr, LeavesErrnoLastErrorAndTheErrorIndicatorAsTheyWere) {
       check("10/8", long_text.c_str());
     }
     EXPECT_TRUE(differences.empty())
-        << differences.size() << " calls changed errno, GetLastError() or "
-        << "stderr's error indicator, the first " << differences.front();
+        << differences.size() << " calls changed errno or GetLastError(), "
+        << "the first " << differences.front();
   }
 }
 
-// The host's own buffered bytes, a pipe whose reader has gone: the line
-// goes through the stream after them, as fprintf's would, and the error
-// indicator is what fprintf leaves; with no bytes of the host's, the
-// indicator stays as it was.
+// A pipe whose reader has gone, with and without the host's own buffered
+// bytes: the error indicator is what fprintf leaves.
 TEST(WindowsStderr, BesideFprintfOnAPipeWhoseReaderHasGone) {
   const std::string address(600, '?');
   const std::string line =
@@ -160,7 +155,7 @@ TEST(WindowsStderr, BesideFprintfOnAPipeWhoseReaderHasGone) {
       std::setvbuf(stderr, nullptr, _IONBF, 0);
     }
     EXPECT_EQ(indicator[1], 1) << "fprintf's write to a broken pipe fails";
-    EXPECT_EQ(indicator[0], host_bytes ? indicator[1] : 0);
+    EXPECT_EQ(indicator[0], indicator[1]);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -124,6 +125,10 @@ const char *name_of(Sink sink) {
       return "/dev/full";
     case Sink::dev_null:
       return "/dev/null";
+    case Sink::terminal:
+      return "a terminal";
+    case Sink::packets:
+      return "a packet socket";
   }
   return "?";
 }
@@ -224,6 +229,30 @@ StderrTo::StderrTo(Sink sink) {
     case Sink::dev_null:
       point_stderr_at(open("/dev/null", O_WRONLY));
       break;
+    case Sink::terminal: {
+      // Raw, so that a newline is one byte as it is on the other sinks.
+      const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+      if (controller < 0 || grantpt(controller) != 0 ||
+          unlockpt(controller) != 0) {
+        std::abort();
+      }
+      const int terminal = open(ptsname(controller), O_RDWR | O_NOCTTY);
+      termios mode{};
+      if (terminal < 0 || tcgetattr(terminal, &mode) != 0) std::abort();
+      cfmakeraw(&mode);
+      tcsetattr(terminal, TCSANOW, &mode);
+      point_stderr_at(terminal);
+      reader_ = controller;
+      set_blocking(reader_, false);
+      break;
+    }
+    case Sink::packets:
+      if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) std::abort();
+      point_stderr_at(ends[1]);
+      reader_ = ends[0];
+      packets_ = true;
+      set_blocking(reader_, false);
+      break;
 #endif
   }
 }
@@ -262,7 +291,15 @@ std::string StderrTo::received() {
   }
   return text;
 #else
-  return read_all_now(reader_);
+  if (!packets_) return read_all_now(reader_);
+  std::string text;
+  char record[65536];
+  for (ssize_t n; (n = recv(reader_, record, sizeof record, 0)) > 0;) {
+    if (!pieces_.empty()) pieces_ += '+';
+    pieces_ += std::to_string(n);
+    text.append(record, static_cast<std::size_t>(n));
+  }
+  return text;
 #endif
 }
 

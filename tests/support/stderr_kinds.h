@@ -20,6 +20,8 @@ enum class Sink {
   file,                // a temporary file, read back at the end
   dev_full,            // /dev/full: every write fails with ENOSPC
   dev_null,
+  terminal,  // a pseudo-terminal in raw mode, read back at the end
+  packets,   // a packet socket: each write a record of its own
 };
 
 const char *name_of(Sink sink);
@@ -48,6 +50,9 @@ class StderrTo {
   std::string received();
   // Makes room in a full pipe or socket, dropping what it held.
   void drain();
+  // The sizes of the records that a packet sink's received() read, one for
+  // each write, as "8192+1830".
+  const std::string &pieces() const { return pieces_; }
   // The file behind a file sink, and the reader of a pipe or a socket.
   const std::string &path() const { return path_; }
   int reader() const { return reader_; }
@@ -57,6 +62,8 @@ class StderrTo {
   int reader_ = -1;
   std::string path_;
   std::size_t file_read_ = 0;
+  bool packets_ = false;
+  std::string pieces_;
 };
 
 }  // namespace netmask_test
