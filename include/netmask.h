@@ -7,8 +7,8 @@
 #define NETMASK_H
 
 /* The version of this header, and of the library it comes with. */
-#define NETMASK_VERSION_MAJOR 1
-#define NETMASK_VERSION_MINOR 3
+#define NETMASK_VERSION_MAJOR 2
+#define NETMASK_VERSION_MINOR 0
 #define NETMASK_VERSION_PATCH 0
 
 /*
