@@ -17,18 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// A sanitizer's interceptors make system calls of their own.
-#define NETMASK_TEST_SECCOMP 1
-#endif
-#endif
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,6 +31,7 @@
 
 #include "netmask.h"
 #include "reference.h"
+#include "sandbox.h"
 #include "stderr_kinds.h"
 
 namespace netmask_test {
@@ -177,50 +166,6 @@ sigset_t write_signals() {
 // Where a file past 2 GiB has its end: beyond what a 32-bit off_t holds.
 constexpr off_t past_2_gib = (off_t{1} << 31) + 4096;
 
-#ifdef NETMASK_TEST_SECCOMP
-#if defined(__x86_64__)
-constexpr unsigned native_arch = AUDIT_ARCH_X86_64;
-#else
-constexpr unsigned native_arch = AUDIT_ARCH_I386;
-#endif
-
-// Lets this thread make only the system calls of a failing call (writev
-// too, for a C library that gathers its writes, and sigpending for the
-// take-back where there is no sigtimedwait); any other kills the process
-// with SIGSYS. Filters are the thread's, so the test's own thread
-// goes on unfiltered.
-bool sandbox_this_thread() {
-  const long allowed[] = {
-      SYS_write,
-      SYS_writev,
-      SYS_rt_sigprocmask,
-      SYS_rt_sigtimedwait,
-      SYS_rt_sigpending,
-#ifdef SYS_rt_sigtimedwait_time64
-      SYS_rt_sigtimedwait_time64,
-#endif
-      SYS_exit,
-      SYS_exit_group,
-  };
-  std::vector<sock_filter> program = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-  };
-  for (const long call : allowed) {
-    program.push_back(
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-  const sock_fprog filter{static_cast<unsigned short>(program.size()),
-                          program.data()};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
-}
-#endif
-
 using Facts = std::map<std::string, std::string>;
 
 // What the reader got, told against the lines it may hold.
@@ -258,7 +203,7 @@ struct Call {
 void *make_the_call(void *argument) {
   auto *call = static_cast<Call *>(argument);
   pthread_sigmask(SIG_SETMASK, nullptr, &call->mask_before);
-#ifdef NETMASK_TEST_SECCOMP
+#ifdef NETMASK_TEST_SANDBOX
   if (call->sandboxed && !sandbox_this_thread()) std::abort();
 #endif
   errno = EDOM;
@@ -271,9 +216,8 @@ void *make_the_call(void *argument) {
   call->error = std::ferror(stderr) != 0;
   call->end_of_file = std::feof(stderr) != 0;
   pthread_sigmask(SIG_SETMASK, nullptr, &call->mask_after);
-#ifdef NETMASK_TEST_SECCOMP
-  // The thread's own end, with no call that its filter would refuse.
-  if (call->sandboxed) syscall(SYS_exit, 0);
+#ifdef NETMASK_TEST_SANDBOX
+  if (call->sandboxed) end_sandboxed_thread();
 #endif
   return nullptr;
 }
@@ -547,7 +491,7 @@ const Row rows[] = {
     // A write that signals interrupt is waited on as fprintf waits.
     {Sink::full_blocking_pipe, Host::cut_by_a_timer, 6000, {}},
     {Sink::full_blocking_pipe, Host::restarting, 6000, {}},
-#ifdef NETMASK_TEST_SECCOMP
+#ifdef NETMASK_TEST_SANDBOX
     // The library's footprint is the write, the guard and the take-back.
     {Sink::pipe, Host::sandboxed, short_line, {}},
     {Sink::file, Host::sandboxed, short_line, {}},
