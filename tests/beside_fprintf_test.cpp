@@ -193,6 +193,7 @@ struct Call {
   const char *address;
   const char *line;
   bool sandboxed;
+  int done;  // where a sandboxed call says it is done
   int errno_after;
   bool error;
   bool end_of_file;
@@ -217,7 +218,7 @@ void *make_the_call(void *argument) {
   call->end_of_file = std::feof(stderr) != 0;
   pthread_sigmask(SIG_SETMASK, nullptr, &call->mask_after);
 #ifdef NETMASK_TEST_SANDBOX
-  if (call->sandboxed) end_sandboxed_thread();
+  if (call->sandboxed) park_sandboxed_thread(call->done);
 #endif
   return nullptr;
 }
@@ -301,15 +302,21 @@ Facts run(Sink sink, Host host, std::size_t length, bool library,
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
   }
-  Call call{library, address.c_str(), line.c_str(), host == Host::sandboxed,
-            0,       false,           false,        {},
-            {}};
+  Call call{library,      address.c_str(),
+            line.c_str(), host == Host::sandboxed,
+            -1,           0,
+            false,        false,
+            {},           {}};
   if (call.sandboxed) {
+    int done[2];
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, make_the_call, &call) != 0) {
+    char byte = 0;
+    if (pipe(done) != 0) std::abort();
+    call.done = done[1];
+    if (pthread_create(&thread, nullptr, make_the_call, &call) != 0 ||
+        read(done[0], &byte, 1) != 1) {
       std::abort();
     }
-    pthread_join(thread, nullptr);
   } else {
     make_the_call(&call);
   }

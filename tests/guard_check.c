@@ -52,16 +52,16 @@ static int point_stderr_at(enum sink sink) {
 
 static int errno_kept;
 
-static void *fail_once(void *sandboxed) {
-  (void)sandboxed;
+/* With DONE, the descriptor that a sandboxed thread says it is done on. */
+static void *fail_once(void *done) {
 #ifdef NETMASK_TEST_SANDBOX
-  if (sandboxed != NULL && !sandbox_this_thread()) abort();
+  if (done != NULL && !sandbox_this_thread()) abort();
 #endif
   errno = EDOM;
   allow_netmask("10/8", "nonsense");
   errno_kept = errno == EDOM;
 #ifdef NETMASK_TEST_SANDBOX
-  if (sandboxed != NULL) end_sandboxed_thread();
+  if (done != NULL) park_sandboxed_thread(*(int *)done);
 #endif
   return NULL;
 }
@@ -83,9 +83,13 @@ static int one_call(enum sink sink, int block_sigpipe, int sandboxed) {
   sigaddset(&sigpipe, SIGPIPE);
   if (block_sigpipe) pthread_sigmask(SIG_BLOCK, &sigpipe, NULL);
   if (sandboxed) {
-    static int sandbox = 1;
-    if (pthread_create(&thread, NULL, fail_once, &sandbox) != 0) return 101;
-    pthread_join(thread, NULL);
+    static int done[2];
+    char byte;
+    if (pipe(done) != 0 ||
+        pthread_create(&thread, NULL, fail_once, &done[1]) != 0) {
+      return 101;
+    }
+    if (read(done[0], &byte, 1) != 1) return 102;
   } else {
     fail_once(NULL);
   }
@@ -109,7 +113,10 @@ static const char *run(enum sink sink, int block_sigpipe, int sandboxed) {
   pid_t child;
   fflush(NULL);
   child = fork();
-  if (child == 0) _exit(one_call(sink, block_sigpipe, sandboxed));
+  if (child == 0) {
+    alarm(20); /* a hang is a failure */
+    _exit(one_call(sink, block_sigpipe, sandboxed));
+  }
   waitpid(child, &status, 0);
   if (WIFSIGNALED(status)) {
     snprintf(end, sizeof end, "killed by signal %d", WTERMSIG(status));

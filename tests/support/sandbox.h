@@ -22,9 +22,53 @@
     !defined(NETMASK_TEST_SANITIZED)
 #define NETMASK_TEST_SANDBOX 1
 
+#if defined(__has_include)
+#if __has_include(<linux/seccomp.h>)
+#define NETMASK_TEST_KERNEL_HEADERS 1
+#endif
+#endif
+
+#ifdef NETMASK_TEST_KERNEL_HEADERS
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#else
+/* musl's compiler sees no kernel headers: the few of their names used here,
+ * with the kernel's values. */
+#include <stdint.h>
+struct sock_filter {
+  uint16_t code;
+  uint8_t jt;
+  uint8_t jf;
+  uint32_t k;
+};
+struct sock_fprog {
+  unsigned short len;
+  struct sock_filter *filter;
+};
+struct seccomp_data {
+  int nr;
+  uint32_t arch;
+};
+#define BPF_LD 0x00
+#define BPF_JMP 0x05
+#define BPF_RET 0x06
+#define BPF_W 0x00
+#define BPF_ABS 0x20
+#define BPF_JEQ 0x10
+#define BPF_K 0x00
+#define BPF_STMT(code, k) \
+  { (uint16_t)(code), 0, 0, k }
+#define BPF_JUMP(code, k, jt, jf) \
+  { (uint16_t)(code), jt, jf, k }
+#define SECCOMP_SET_MODE_FILTER 1
+#define SECCOMP_RET_KILL_PROCESS 0x80000000U
+#define SECCOMP_RET_ALLOW 0x7fff0000U
+#define AUDIT_ARCH_X86_64 0xc000003eU
+#define AUDIT_ARCH_I386 0x40000003U
+#endif
+#include <pthread.h>
+#include <signal.h>
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -80,9 +124,18 @@ static int sandbox_this_thread(void) {
          syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
-/* The sandboxed thread's own end, with no call its filter would refuse. */
-static void end_sandboxed_thread(void) {
-  syscall(SYS_exit, 0);
+/* Where the sandboxed thread stops, with no call its filter would refuse:
+ * it says it is done on the descriptor DONE, then waits for a signal that
+ * never comes, until the process ends. A thread can't end itself under the
+ * filter: the C library's pthread_exit makes calls of its own, and one that
+ * ends by the bare system call is never seen as ended by musl's join. */
+static void park_sandboxed_thread(int done) {
+  sigset_t never;
+  sigemptyset(&never);
+  sigaddset(&never, SIGURG);
+  pthread_sigmask(SIG_BLOCK, &never, NULL);
+  if (write(done, "", 1) != 1) return;
+  for (;;) sigtimedwait(&never, NULL, NULL);
 }
 #endif
 
