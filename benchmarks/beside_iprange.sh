@@ -78,7 +78,8 @@ n=$work/networks-1m
 tables=$work/tables.md
 {
 machine=$(awk -F ': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-iprange_version=$(iprange --version 2>&1)
+# iprange --version exits 1, after printing its version.
+iprange_version=$(iprange --version 2>&1 || true)
 echo "On $machine, with ${iprange_version%%$'\n'*}, the best of $runs runs:"
 echo
 echo "| task | netmask-check | iprange | time ratio |"
