@@ -38,7 +38,7 @@ class DiagnosticLine {
   explicit DiagnosticLine(Stderr *out) : out_(out) {}
 
   void put(const char *bytes, size_t count) {
-    if (count <= sizeof buffer_ - used_) {
+    if (count <= line_buffer_size - used_) {
       memcpy(buffer_ + used_, bytes, count);
       used_ += count;
     } else {
@@ -53,8 +53,8 @@ class DiagnosticLine {
   [[gnu::noinline]] void put_across_writes(const char *bytes, size_t count) {
     out_->hold();
     while (count > 0 && out_->can_write()) {
-      if (used_ == sizeof buffer_) write_out();
-      const size_t room = sizeof buffer_ - used_;
+      if (used_ == line_buffer_size) write_out();
+      const size_t room = line_buffer_size - used_;
       const size_t taken = count < room ? count : room;
       memcpy(buffer_ + used_, bytes, taken);
       used_ += taken;
@@ -63,16 +63,19 @@ class DiagnosticLine {
     }
   }
 
+  // A quoted line holds no zero byte, so the stream gets it as a string.
   void write_out() {
-    if (used_ > 0) out_->write(buffer_, used_);
+    buffer_[used_] = '\0';
+    if (used_ > 0) out_->write(buffer_);
     used_ = 0;
   }
 
   Stderr *out_;
   // Only the first used_ bytes are ever read, so the buffer needs no value
-  // to start with, and clearing it would cost every failing call.
+  // to start with, and clearing it would cost every failing call. One byte
+  // more ends the text.
   // cppcheck-suppress uninitMemberVarPrivate
-  char buffer_[line_buffer_size];
+  char buffer_[line_buffer_size + 1];
   size_t used_ = 0;
 };
 

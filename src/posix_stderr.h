@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
 //
 // How a failing call writes its line on a POSIX host: through stderr, by the
-// C library's own fwrite, so that the host sees what fprintf(stderr, "%s",
+// C library's own fputs, so that the host sees what fprintf(stderr, "%s",
 // line) leaves (the bytes and their order beside the host's buffered text,
 // the stream's buffer, orientation, indicators and offset, the retries, the
 // lock, the system calls). Only two things differ, and each guards the
@@ -78,14 +78,14 @@ class Stderr {
   // Whether more of the line can go: no write has failed.
   bool can_write() const { return !failed_; }
 
-  // Hands BYTES, a piece of the line, to the stream. The first piece that
+  // Hands TEXT, a piece of the line, to the stream. The first piece that
   // does not go whole ends the line, as it ends fprintf's. What raised a
-  // signal is told by errno, not by the count: a line-buffered stream's
-  // flush can fail while fwrite counts every byte as taken.
-  void write(const char *bytes, size_t count) {
+  // signal is told by errno, not by the result: a line-buffered stream's
+  // flush can fail while the C library counts every byte as taken.
+  void write(const char *text) {
     if (failed_) return;
     errno = 0;
-    failed_ = fwrite(bytes, 1, count, stderr) != count;
+    failed_ = fputs(text, stderr) == EOF;
     if (write_error_ == 0 && (errno == EPIPE || errno == EFBIG)) {
       write_error_ = errno;
     }

@@ -1,12 +1,14 @@
 // Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
 //
 // How a failing call writes its line on Windows, with the same Stderr as on
-// POSIX hosts: through stderr, by the C runtime's own fwrite, as
+// POSIX hosts: through stderr, by the C runtime's own fputs, as
 // fprintf(stderr, "%s", line) would, in the stream's mode and after what it
-// holds. errno and GetLastError() are kept. There is no SIGPIPE or SIGXFSZ
-// to guard against (a pipe whose reader has gone fails the write) and no
-// cancellation (TerminateThread is none, and leaves any lock held whatever
-// the library does). Private to netmask.cpp.
+// holds. fputs, like fprintf, buffers an unbuffered stderr for the call, so
+// the line goes in one write; fwrite would write it a byte at a time. errno and
+// GetLastError() are kept. There is no SIGPIPE or SIGXFSZ to guard against (a
+// pipe whose reader has gone fails the write) and no cancellation
+// (TerminateThread is none, and leaves any lock held whatever the library
+// does). Private to netmask.cpp.
 #ifndef NETMASK_SRC_WINDOWS_STDERR_H
 #define NETMASK_SRC_WINDOWS_STDERR_H
 
@@ -32,7 +34,7 @@ class Stderr {
   Stderr &operator=(const Stderr &) = delete;
 
   // Holds stderr for a line of several writes, by the C runtime's own lock
-  // of the stream, which its fwrite takes too.
+  // of the stream, which its fputs takes too.
   void hold() {
     if (held_) return;
     _lock_file(stderr);
@@ -42,9 +44,9 @@ class Stderr {
   bool can_write() const { return !failed_; }
 
   // The first piece that does not go whole ends the line.
-  void write(const char *bytes, size_t count) {
+  void write(const char *text) {
     if (failed_) return;
-    failed_ = fwrite(bytes, 1, count, stderr) != count;
+    failed_ = fputs(text, stderr) == EOF;
   }
 
  private:

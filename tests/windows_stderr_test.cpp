@@ -96,6 +96,35 @@ TEST(WindowsStderr, WritesTheLineInTheStreamsModeAfterWhatItHolds) {
   }
 }
 
+// A stderr in _O_U16TEXT mode, where the host writes wide text: what the
+// file holds after the host's text, the call and the host's next text is
+// what it holds with fprintf in the call's place.
+std::string around_a_wide_host(bool library) {
+  const std::string path = temporary_path();
+  {
+    const RedirectedStderr redirected(
+        _open(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY));
+    const int mode = _setmode(stderr_descriptor, _O_U16TEXT);
+    std::fputws(L"host ", stderr);
+    if (library) {
+      allow_netmask("10/8", "nonsense");
+    } else {
+      std::fprintf(stderr, "%s",
+                   reference_allow_netmask("10/8", "nonsense").line.c_str());
+    }
+    std::fputws(L"next\n", stderr);
+    std::fflush(stderr);
+    _setmode(stderr_descriptor, mode);
+  }
+  const std::string text = contents(path);
+  DeleteFileA(path.c_str());
+  return text;
+}
+
+TEST(WindowsStderr, AWideHostsTextIsWhatFprintfLeaves) {
+  EXPECT_EQ(around_a_wide_host(true), around_a_wide_host(false));
+}
+
 // errno and GetLastError() as the caller left them.
 TEST(WindowsStderr, LeavesErrnoAndLastErrorAsTheyWere) {
   const std::string long_text(10000, '?');

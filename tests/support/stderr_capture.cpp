@@ -14,7 +14,6 @@ namespace {
 
 #ifdef _WIN32
 constexpr int stderr_descriptor = 2;
-constexpr char null_device[] = "NUL";
 // The line is captured as the library hands it to the stream; a test of
 // Windows' text mode sets it itself.
 int binary_mode() {
@@ -73,15 +72,22 @@ std::string StderrCapture::run(const std::function<void()> &call) {
 
 QuietStderr::QuietStderr()
     : saved_((std::fflush(stderr), dup(stderr_descriptor))) {
+#ifdef _WIN32
+  sink_ = std::tmpfile();
+  if (sink_ == nullptr) std::abort();
+  dup2(fileno(sink_), stderr_descriptor);
+#else
   const int null = open(null_device, O_WRONLY);
   dup2(null, stderr_descriptor);
   close(null);
+#endif
 }
 
 QuietStderr::~QuietStderr() {
   std::fflush(stderr);
   dup2(saved_, stderr_descriptor);
   close(saved_);
+  if (sink_ != nullptr) std::fclose(sink_);
 }
 
 }  // namespace netmask_test
