@@ -1,7 +1,8 @@
 // The library's reader against glibc's inet_aton, which applies the
 // notation's rules: every text it reads as an address must give inet_aton's
 // answer, and every text it reads as a rule must give what the reference
-// makes of it with inet_aton on the completed network. Three spaces of texts:
+// makes of it with inet_aton on the completed network; and netmask-check's
+// layout of a rule must read as the library reads it. Three spaces of texts:
 // every short text over an alphabet of the bytes that matter, texts made of
 // parts near every bound, and long random texts.
 #include <gtest/gtest.h>
@@ -18,11 +19,19 @@
 #include <vector>
 
 #include "agreement.h"
+#include "layout.h"
 #include "reference.h"
 #include "rule.h"
 
 namespace netmask_test {
 namespace {
+
+bool same_reading(const netmask_check::RuleLayout &layout,
+                  const netmask_rule::RuleReading &rule) {
+  if (layout.kind != rule.kind) return false;
+  return rule.kind != netmask_rule::RuleKind::network ||
+         (layout.network == rule.network && layout.length == rule.length);
+}
 
 // What went wrong on a text, or "" when the reader agrees.
 std::string disagreement(const std::string &text) {
@@ -35,9 +44,10 @@ std::string disagreement(const std::string &text) {
   if (plain_dotted_value(text.c_str()) != expected) {
     return "by the plain reading that stands in for inet_aton on Windows";
   }
-  if (!same_reading(netmask_rule::read_rule(text.c_str()),
-                    reference_read_rule(text))) {
-    return "as a rule";
+  const netmask_rule::RuleReading rule = netmask_rule::read_rule(text.c_str());
+  if (!same_reading(rule, reference_read_rule(text))) return "as a rule";
+  if (!same_reading(netmask_check::lay_out(text.c_str()), rule)) {
+    return "by netmask-check's layout of it as a rule";
   }
   return "";
 }

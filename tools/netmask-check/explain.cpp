@@ -1,11 +1,13 @@
 // netmask-check reads each rule with the library's own reader (rule.h), so
 // that what it says a rule allows is what allow_netmask answers; what it
-// warns of comes from the layout that the same reading fills in.
+// warns of comes from the rule's layout, which the tests hold to the same
+// reading.
 #include "explain.h"
 
 #include <string>
 
 #include "diagnostics.h"
+#include "layout.h"
 #include "rule.h"
 #include "text.h"
 
@@ -14,7 +16,6 @@ namespace {
 
 using netmask_dotted::Base;
 using netmask_rule::RuleKind;
-using netmask_rule::RuleLayout;
 using netmask_rule::RuleReading;
 
 std::uint32_t prefix_mask(int length) {
@@ -39,8 +40,7 @@ std::string library_line(const netmask_diagnostics::LineForm &form,
   return line;
 }
 
-Explanation explanation_of(const RuleReading &reading, const RuleLayout &layout,
-                           const char *rule) {
+Explanation explanation_of(const RuleReading &reading, const char *rule) {
   Explanation explained{false,          false, false, reading.network,
                         reading.length, 0,     0,     ""};
   switch (reading.kind) {
@@ -53,8 +53,11 @@ Explanation explanation_of(const RuleReading &reading, const RuleLayout &layout,
       explained.allows = true;
       explained.all_texts = true;
       // A keyword's network is 0; another's, what it would read as.
-      explained.network_unread = netmask_rule::find_keyword(rule) == nullptr &&
-                                 !(layout.network_reads && layout.network == 0);
+      if (netmask_rule::find_keyword(rule) == nullptr) {
+        const RuleLayout layout = lay_out(rule);
+        explained.network_unread =
+            !(layout.network_reads && layout.network == 0);
+      }
       explained.network = 0;
       explained.length = 0;
       explained.last = UINT32_MAX;
@@ -134,8 +137,8 @@ class Traps {
     length();
     if (reading_.kind != RuleKind::network) return traps_;
     parts();
-    if (*reading_.network_end != '/' && layout_.parts.count < 4 &&
-        layout_.parts.count > 0) {
+    if (*reading_.network_end != '/' && written_parts() < 4 &&
+        written_parts() > 0) {
       add(Kind::no_length, quoted(rule_) +
                                " has no length, so it names the one host " +
                                dotted(reading_.network) + ", not a network");
@@ -150,6 +153,16 @@ class Traps {
   }
 
  private:
+  // The parts of the network part as written, without its ".0" parts.
+  int written_parts() const {
+    int count = 0;
+    while (count < layout_.part_count &&
+           layout_.parts[count].begin < layout_.network_size) {
+      ++count;
+    }
+    return count;
+  }
+
   void add(Kind kind, std::string message) {
     traps_.push_back({kind, std::move(message)});
   }
@@ -174,21 +187,17 @@ class Traps {
   }
 
   void network_size() {
-    const auto size =
-        static_cast<std::size_t>(reading_.network_end - reading_.text);
+    const std::size_t size = layout_.network_size;
     if (!layout_.completion_cut) return;
     if (size > netmask_rule::network_buffer_size - 1) {
       add(Kind::network_cut, "the network part has " + std::to_string(size) +
                                  " characters: only its first 255 are read");
       return;
     }
-    netmask_rule::NetworkBuffer completed;
-    netmask_rule::complete_network_part(reading_.text, reading_.network_end,
-                                        &completed);
     add(Kind::network_cut,
         "the network part has " + std::to_string(size) +
             " characters, too many for its .0 parts: it is completed as " +
-            quoted(completed.text));
+            quoted(layout_.completed.text));
   }
 
   void length() {
@@ -215,24 +224,27 @@ class Traps {
   // Parts read as octal or hexadecimal, and white space that ends the
   // reading, from the parts the reading laid out.
   void parts() {
-    const netmask_dotted::PartsLayout &parts = layout_.parts;
+    const char *completed = layout_.completed.text;
     const char *parts_end = layout_.parts_end;
-    if (parts_end != nullptr && parts_end < reading_.network_end &&
+    if (parts_end != nullptr &&
+        static_cast<std::size_t>(parts_end - completed) <
+            layout_.network_size &&
         netmask_rule::is_space(*parts_end)) {
       add(Kind::blank_ends_network,
           "white space ends the reading of the network: only " +
-              quoted(std::string(reading_.text, parts_end)) + " is read, as " +
+              quoted(std::string(completed, parts_end)) + " is read, as " +
               dotted(reading_.network));
     }
-    for (int i = 0; i < parts.count; ++i) {
-      if (parts.begins[i] >= reading_.network_end) break;  // a ".0" part
-      const std::string part(parts.begins[i], parts.ends[i]);
-      if (parts.bases[i] == Base::decimal || part.size() < 2) continue;
-      const bool hexadecimal = parts.bases[i] == Base::hexadecimal;
+    for (int i = 0; i < layout_.part_count; ++i) {
+      const PartPlace &place = layout_.parts[i];
+      if (place.begin >= layout_.network_size) break;  // a ".0" part
+      const std::string part(completed + place.begin, place.end - place.begin);
+      if (place.base == Base::decimal || part.size() < 2) continue;
+      const bool hexadecimal = place.base == Base::hexadecimal;
       add(hexadecimal ? Kind::hex_part : Kind::octal_part,
           "part " + quoted(part) + " is " +
               (hexadecimal ? "hexadecimal" : "octal") + ": it reads as " +
-              std::to_string(parts.values[i]));
+              std::to_string(place.value));
     }
   }
 
@@ -381,16 +393,15 @@ class Terminated {
 
 Explanation explain(std::string_view text) {
   const Terminated rule(text);
-  RuleLayout layout{};
-  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &layout);
-  return explanation_of(reading, layout, rule.c_str());
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str());
+  return explanation_of(reading, rule.c_str());
 }
 
 std::vector<Trap> traps_of(std::string_view text,
                            const Explanation &explained) {
   const std::string rule(as_read(text));
-  RuleLayout layout{};
-  const RuleReading reading = netmask_rule::read_rule(rule.c_str(), &layout);
+  const RuleReading reading = netmask_rule::read_rule(rule.c_str());
+  const RuleLayout layout = lay_out(rule.c_str());
   return Traps(text, rule, reading, layout, explained).all();
 }
 
