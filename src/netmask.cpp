@@ -13,7 +13,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "canonical.h"
 #include "diagnostics.h"
+#include "inlining.h"
 #include "rule.h"
 #ifdef _WIN32
 #include "windows_stderr.h"
@@ -49,8 +51,7 @@ class DiagnosticLine {
   void finish() { write_out(); }
 
  private:
-  // Out of line, so that the common put stays small enough to inline.
-  [[gnu::noinline]] void put_across_writes(const char *bytes, size_t count) {
+  NETMASK_OUT_OF_LINE void put_across_writes(const char *bytes, size_t count) {
     out_->hold();
     while (count > 0 && out_->can_write()) {
       if (used_ == line_buffer_size) write_out();
@@ -79,9 +80,8 @@ class DiagnosticLine {
   size_t used_ = 0;
 };
 
-// Failures are rare, and kept out of line so that the call's own frame holds
-// no line buffer. Returns allow_netmask's answer, 0.
-[[gnu::noinline]] int report(const LineForm &form, const char *text) {
+// Returns allow_netmask's answer, 0.
+NETMASK_OUT_OF_LINE int report(const LineForm &form, const char *text) {
   Stderr out;
   DiagnosticLine line(&out);
   line.put(form.start);
@@ -92,32 +92,29 @@ class DiagnosticLine {
 }
 
 // The mask line quotes the completed network part, which only a failing
-// call needs, in a buffer of its own frame.
-[[gnu::noinline]] int report_bad_network(const char *text,
-                                         const char *network_end) {
+// call needs.
+NETMASK_OUT_OF_LINE int report_bad_network(const char *text,
+                                           const char *network_end) {
   netmask_rule::NetworkBuffer network;
   netmask_rule::complete_network_part(text, network_end, &network);
   return report(netmask_diagnostics::bad_network_line, network.text);
 }
 
-}  // namespace
-
-extern "C" int allow_netmask(const char *mask, const char *address) {
+// The general reading's answer, for a pair that the accelerator declined.
+NETMASK_OUT_OF_LINE int read_and_answer(const char *mask, const char *address) {
   using netmask_diagnostics::bad_address_line;
   using netmask_diagnostics::null_text;
   using netmask_rule::RuleKind;
-  if (mask == nullptr) {
-    return report(netmask_diagnostics::bad_network_line, null_text);
-  }
   const netmask_rule::RuleReading rule = netmask_rule::read_rule(mask);
-  // The common kind first, where a switch leaves the order to the
-  // compiler: 3 instructions a pair with clang 14, 2 with gcc 12.
-  if (rule.kind != RuleKind::network) {
-    if (rule.kind == RuleKind::allows_all) return 1;  // no text read further
-    if (rule.kind == RuleKind::bad_length) {
+  switch (rule.kind) {
+    case RuleKind::allows_all:
+      return 1;  // neither text is read further
+    case RuleKind::bad_length:
       return report(netmask_diagnostics::bad_length_line, mask);
-    }
-    return report_bad_network(rule.text, rule.network_end);
+    case RuleKind::bad_network:
+      return report_bad_network(rule.text, rule.network_end);
+    case RuleKind::network:
+      break;
   }
   if (address == nullptr) return report(bad_address_line, null_text);
   uint32_t value = 0;
@@ -126,4 +123,19 @@ extern "C" int allow_netmask(const char *mask, const char *address) {
   }
   return netmask_rule::same_leading_bits(rule.network, value, rule.length) ? 1
                                                                            : 0;
+}
+
+}  // namespace
+
+extern "C" int allow_netmask(const char *mask, const char *address) {
+  if (mask == nullptr) {
+    return report(netmask_diagnostics::bad_network_line,
+                  netmask_diagnostics::null_text);
+  }
+  int answer = 0;
+  if (netmask_canonical::answer_pair(netmask_rule::expand_keyword(mask),
+                                     address, &answer)) {
+    return answer;
+  }
+  return read_and_answer(mask, address);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "canonical.h"
 #include "cases.h"
 #include "random_texts.h"
 #include "reference.h"
@@ -55,6 +56,53 @@ std::string expected_line(Line line, const char *quoted) {
 
 std::string shown(const char *text) {
   return text == nullptr ? "(null pointer)" : '"' + std::string(text) + '"';
+}
+
+// The accelerator takes the pairs that hosts write and answers them, and
+// declines every other, whatever the answer would be; the reader's tests
+// hold each answer it gives to the general reading's.
+TEST(Accelerator, TakesTheCanonicalPairsAndDeclinesTheRest) {
+  struct Row {
+    const char *mask;
+    const char *address;
+    int answer;  // -1 where the accelerator declines
+  };
+  const Row rows[] = {
+      {"10/8", "10.1.2.3", 1},
+      {"10/8", "11.1.2.3", 0},
+      {"192.168.1.0/24", "192.168.1.255", 1},
+      {"172.16.5/24", "172.16.5.200", 1},
+      {"127.0.0.1", "127.0.0.1", 1},
+      {"0.0.0.0/32", "255.255.255.255", 0},
+      {"10/08", "10.1.2.3", 1},         // atoi's reading of the length
+      {"10/8\n", "10.1.2.3", 1},        // as fgets leaves a line
+      {"10/8 junk", "10.1.2.3", 1},     // nothing after the length is read
+      {"none", "0.0.0.0", 1},           // its replacement, 0/32
+      {"any", "nonsense", 1},           // length 0 reads no address
+      {"0/0", nullptr, 1},              //   nor a null one
+      {"10.0.0.0/8", "10.1.2.3 ", -1},  // a blank after the address
+      {"10/8", "10.1.515", -1},         // a last part of two bytes
+      {"10/8", "167772161", -1},        // a lone number
+      {"10/8", "010.1.2.3", -1},        // an octal part
+      {"010/8", "8.1.2.3", -1},         // in the rule too
+      {"0x0a/8", "10.1.2.3", -1},       // a hexadecimal part
+      {"10 /8", "0.0.0.10", -1},        // a blank ends the network part
+      {"10.256/16", "10.1.2.3", -1},    // a part that is no byte
+      {"10.1000/16", "10.1.2.3", -1},   // four digits
+      {"1.2.3.4.5", "1.2.3.4", -1},     // a fifth part
+      {"10/33", "10.1.2.3", -1},        // a length above 32
+      {"10/123", "10.1.2.3", -1},       // a length of three digits
+      {"10/ 8", "10.1.2.3", -1},        // a blank before the length
+      {"10/8", nullptr, -1},            // the general reading fails it
+      {"any/8", "10.1.2.3", -1},        // no keyword
+  };
+  for (const Row &row : rows) {
+    int answer = -1;
+    const bool taken = netmask_canonical::answer_pair(
+        netmask_rule::expand_keyword(row.mask), row.address, &answer);
+    EXPECT_EQ(taken ? answer : -1, row.answer)
+        << shown(row.mask) << " " << shown(row.address);
+  }
 }
 
 TEST(AllowNetmask, AnswersAndWritesAsTheTableSays) {

@@ -1,10 +1,11 @@
 // The library's reader against glibc's inet_aton, which applies the
 // notation's rules: every text it reads as an address must give inet_aton's
 // answer, and every text it reads as a rule must give what the reference
-// makes of it with inet_aton on the completed network; and netmask-check's
-// layout of a rule must read as the library reads it. Three spaces of texts:
-// every short text over an alphabet of the bytes that matter, texts made of
-// parts near every bound, and long random texts.
+// makes of it with inet_aton on the completed network. On the same texts,
+// the accelerator answers as the general reading does wherever it answers,
+// and netmask-check's layout of a rule reads as the library reads it. Three
+// spaces of texts: every short text over an alphabet of the bytes that
+// matter, texts made of parts near every bound, and long random texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,12 +20,37 @@
 #include <vector>
 
 #include "agreement.h"
+#include "canonical.h"
 #include "layout.h"
 #include "reference.h"
 #include "rule.h"
 
 namespace netmask_test {
 namespace {
+
+// allow_netmask's answer by the general reading alone.
+int general_answer(const char *mask, const char *address) {
+  using netmask_rule::RuleKind;
+  const netmask_rule::RuleReading rule = netmask_rule::read_rule(mask);
+  if (rule.kind == RuleKind::allows_all) return 1;
+  std::uint32_t value = 0;
+  if (rule.kind != RuleKind::network ||
+      !netmask_rule::read_address(address, &value)) {
+    return 0;
+  }
+  return netmask_rule::same_leading_bits(rule.network, value, rule.length);
+}
+
+// Whether the accelerator, where it answers the pair, answers as the
+// general reading does.
+bool accelerator_agrees(const char *mask, const char *address) {
+  int answer = 0;
+  if (!netmask_canonical::answer_pair(netmask_rule::expand_keyword(mask),
+                                      address, &answer)) {
+    return true;
+  }
+  return answer == general_answer(mask, address);
+}
 
 bool same_reading(const netmask_check::RuleLayout &layout,
                   const netmask_rule::RuleReading &rule) {
@@ -48,6 +74,11 @@ std::string disagreement(const std::string &text) {
   if (!same_reading(rule, reference_read_rule(text))) return "as a rule";
   if (!same_reading(netmask_check::lay_out(text.c_str()), rule)) {
     return "by netmask-check's layout of it as a rule";
+  }
+  if (!accelerator_agrees(text.c_str(), "10.1.2.3") ||
+      !accelerator_agrees("10/8", text.c_str()) ||
+      !accelerator_agrees(text.c_str(), text.c_str())) {
+    return "by the accelerator";
   }
   return "";
 }

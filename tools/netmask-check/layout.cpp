@@ -66,11 +66,11 @@ void lay_out_network(RuleLayout *layout) {
   netmask_rule::complete_network_part(text, layout->network_end,
                                       &layout->completed);
   layout->network_size = static_cast<std::size_t>(layout->network_end - text);
-  int dots = 0;
+  std::size_t dots = 0;
   for (const char *c = text; c != layout->network_end; ++c) {
     dots += *c == '.' ? 1 : 0;
   }
-  const std::size_t suffixes = dots < 3 ? std::size_t{2} * (3 - dots) : 0;
+  const std::size_t suffixes = dots < 3 ? 2 * (3 - dots) : 0;
   layout->completion_cut =
       layout->network_size + suffixes >= netmask_rule::network_buffer_size;
   lay_out_parts(layout);
