@@ -2,7 +2,8 @@
 # Counts the instructions of allow_netmask under callgrind and holds them to
 # the ceilings of benchmarks/ceilings, for one compiler's build:
 #   benchmarks/instructions.sh BUILD_DIR COMPILER RESULTS [ROUNDS]
-# COMPILER names the ceilings' column (gcc or clang). RESULTS gets one line
+# COMPILER names the ceilings' column (gcc or clang), or is - for a build
+# that no ceiling applies to, whose figures are only written. RESULTS gets one line
 # a figure, "NAME VALUE CANONICAL", which benchmarks/tables.sh turns into the
 # tables of benchmarks/README.md. Each figure is the difference between a
 # run of ROUNDS and a run of none, so that start-up is left out. Exits 1 when
@@ -48,6 +49,10 @@ over=0
 check() {
   local name=$1 value=$2 canonical=${3:--} limit
   printf '%s %s %s\n' "$name" "$value" "$canonical" >>"$results"
+  if [ "$compiler" = - ]; then
+    printf '%-24s %8s\n' "$name" "$value"
+    return
+  fi
   limit=$(ceiling "$name")
   if [ -z "$limit" ]; then
     echo "$name: $value, with no ceiling in benchmarks/ceilings" >&2
@@ -75,7 +80,7 @@ declare -A per_call
 while read -r form canonical; do
   per_call[$form]=$(per "$form_rounds" "$form_rounds" form "$form" | cut -d . -f 1)
   check "$form" "${per_call[$form]}" "$canonical"
-  if [ "$canonical" != - ]; then
+  if [ "$canonical" != - ] && [ "$compiler" != - ]; then
     ratio=$(awk -v a="${per_call[$form]}" -v b="${per_call[$canonical]}" \
       'BEGIN { printf "%.2f", a / b }')
     if awk -v r="$ratio" -v l="$form_ratio" 'BEGIN { exit !(r > l) }'; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The tables of benchmarks/README.md, from the results that
-# benchmarks/instructions.sh wrote for each compiler:
-#   benchmarks/tables.sh GCC_RESULTS CLANG_RESULTS            prints them
-#   benchmarks/tables.sh --update GCC_RESULTS CLANG_RESULTS   writes them into
-#                                                             benchmarks/README.md
+# benchmarks/instructions.sh wrote for each compiler, and for each again
+# with NETMASK_OUT_OF_LINE empty (the bench-inlined presets):
+#   benchmarks/tables.sh GCC CLANG GCC_INLINED CLANG_INLINED   prints them
+#   benchmarks/tables.sh --update GCC CLANG GCC_INLINED CLANG_INLINED
+#                                     writes them into benchmarks/README.md
 set -euo pipefail
 update=no
 if [ "${1:-}" = --update ]; then
@@ -12,6 +13,8 @@ if [ "${1:-}" = --update ]; then
 fi
 gcc_results=$1
 clang_results=$2
+gcc_inlined=$3
+clang_inlined=$4
 
 value() { awk -v name="$1" '$1 == name { print $2 }' "$2"; }
 
@@ -51,6 +54,19 @@ tables() {
   printf 'Quoting a byte that stands for itself: %s instructions with gcc, %s with clang; a byte written as `\\xNN`: %s and %s.\n' \
     "$(value quote/plain "$gcc_results")" "$(value quote/plain "$clang_results")" \
     "$(value quote/escaped "$gcc_results")" "$(value quote/escaped "$clang_results")"
+  echo
+  echo 'What `NETMASK_OUT_OF_LINE` buys: each count that differs in a build that defines it empty, which leaves every inlining to the compiler.'
+  echo
+  echo "| figure | gcc 12 | gcc 12, empty | clang 14 | clang 14, empty |"
+  echo "|---|---|---|---|---|"
+  awk 'FILENAME == ARGV[1] { gi[$1] = $2; next }
+       FILENAME == ARGV[2] { ci[$1] = $2; next }
+       FILENAME == ARGV[3] { c[$1] = $2; next }
+       $1 !~ /^(floor|workload)\// {
+         if ($2 != gi[$1] || c[$1] != ci[$1]) {
+           printf "| %s | %s | %s | %s | %s |\n", $1, $2, gi[$1], c[$1], ci[$1]
+         }
+       }' "$gcc_inlined" "$clang_inlined" "$clang_results" "$gcc_results"
 }
 
 if [ "$update" = no ]; then

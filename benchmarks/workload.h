@@ -88,6 +88,35 @@ inline constexpr const char *server_addresses[] = {
     "140.82.112.3",    "13.107.42.14",    "192.0.2.1",     "45.33.32.156",
 };
 
+// A third mix, as the allow lists of daemons and their docs write them:
+// /24, /16 and /32 rules, some of them abbreviated, one keyword, against
+// peers as accept gives them, dotted quads of every length of part.
+inline constexpr Rule allow_list_rules[] = {
+    {"127.0.0.1", "127.0.0.1", 32},
+    {"192.168.1.0/24", "192.168.1.0", 24},
+    {"192.168.2.0/24", "192.168.2.0", 24},
+    {"10.8.0.0/16", "10.8.0.0", 16},
+    {"10.9/16", "10.9.0.0", 16},
+    {"172.17/16", "172.17.0.0", 16},
+    {"192.0.2.0/24", "192.0.2.0", 24},
+    {"203.0.113.5", "203.0.113.5", 32},
+    {"198.51.100.0/24", "198.51.100.0", 24},
+    {"10.10.10/24", "10.10.10.0", 24},
+    {"100.100.100.100", "100.100.100.100", 32},
+    {"192.168.178.0/24", "192.168.178.0", 24},
+    {"172.20.0.0/16", "172.20.0.0", 16},
+    {"8.8.8.8", "8.8.8.8", 32},
+    {"1.1.1.1", "1.1.1.1", 32},
+    {"none", "0.0.0.0", 32},
+};
+
+inline constexpr const char *allow_list_addresses[] = {
+    "192.168.1.17",   "10.8.3.44",   "172.17.0.2",      "127.0.0.1",
+    "192.168.178.23", "203.0.113.5", "100.100.100.100", "77.12.190.3",
+    "10.10.10.250",   "192.0.2.77",  "172.20.14.9",     "198.51.100.200",
+    "1.1.1.1",        "8.8.4.4",     "45.60.70.80",     "10.9.255.1",
+};
+
 template <typename T, int N>
 constexpr int count_of(const T (&)[N]) {
   return N;
@@ -98,6 +127,8 @@ inline constexpr Workload workloads[] = {
      count_of(host_addresses)},
     {"servers", server_rules, count_of(server_rules), server_addresses,
      count_of(server_addresses)},
+    {"allow_lists", allow_list_rules, count_of(allow_list_rules),
+     allow_list_addresses, count_of(allow_list_addresses)},
 };
 
 // The floor for one pair: length 0 answers at once, as the library does.
@@ -135,8 +166,15 @@ inline constexpr Form forms[] = {
     {"network_5", "10/16", "10.1.2.3", nullptr},
     {"octal_network", "010/8", "8.1.2.3", "network_5"},
     {"blank_network", "10 /8", "0.1.2.3", "network_5"},
+    {"length_newline", "10/8\n", "10.1.2.3", "network_5"},
+    {"length_blank", "10/8 ", "10.1.2.3", "network_5"},
     {"network_6", "10.0/8", "10.1.2.3", nullptr},
     {"hex_network", "0x0a/8", "10.1.2.3", "network_6"},
+    {"quad_11", "10.10.0.0/8", "10.1.2.3", nullptr},
+    {"octal_quad", "012.0.0.0/8", "10.1.2.3", "quad_11"},
+    {"hex_quad", "0xa.0.0.0/8", "10.1.2.3", "quad_11"},
+    {"quad_16", "192.168.100.0/24", "192.168.1.7", nullptr},
+    {"padded_quad", "192.168.001.0/24", "192.168.1.7", "quad_16"},
     {"address_9", "10/8", "10.10.0.1", nullptr},
     {"lone_address", "10/8", "167772161", "address_9"},
     {"address_10", "10/8", "10.10.10.1", nullptr},
