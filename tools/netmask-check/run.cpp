@@ -106,7 +106,10 @@ class Runner {
     const auto lists = lists_asked_for();
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
       RuleList list;
-      list.ranges_only = options_.summary_only;
+      // Answers need each rule's record, whatever else the mode leaves out.
+      list.ranges_only = options_.summary_only &&
+                         options_.addresses.empty() &&
+                         options_.address_files.empty();
       bool any_read = false;
       for (const std::uint32_t source : lists[index]) {
         any_read = read(source, &list) || any_read;
