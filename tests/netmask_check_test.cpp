@@ -16,10 +16,12 @@
 #include "explain.h"
 #include "input.h"
 #include "lists.h"
+#include "long_lines.h"
 #include "netmask.h"
 #include "options.h"
 #include "random_texts.h"
 #include "reference.h"
+#include "rule.h"
 #include "stderr_capture.h"
 #include "text.h"
 
@@ -314,7 +316,7 @@ TEST(NetmaskCheck, TheAddressLineIsTheOneTheLibraryWrites) {
         }
       });
       const std::string said =
-          netmask_check::address_line_written(index, address);
+          netmask_check::address_line_written(index, address, address);
       std::string address_lines;
       for (std::size_t start = 0; start < stderr_bytes.size();) {
         const std::size_t end = stderr_bytes.find('\n', start);
@@ -333,6 +335,74 @@ TEST(NetmaskCheck, TheAddressLineIsTheOneTheLibraryWrites) {
 }
 
 // Line numbers past 32 bits, as a file of billions of lines has them.
+// What a line too long to keep reads as: the few bytes kept of it read as
+// the whole line does, as a rule and as an address, whatever runs of
+// blanks, zeros and digits it holds and wherever they lie.
+TEST(NetmaskCheck, ALongLineReadsAsTheWholeLineDoes) {
+  RandomTexts texts(20261226);
+  std::mt19937 engine(20261226);
+  const auto below = [&](unsigned bound) {
+    return std::uniform_int_distribution<unsigned>(0, bound - 1)(engine);
+  };
+  const std::string runs[] = {" ", "0", "9", "\t", "#", "/", "."};
+  const auto long_text = [&](std::string text) {
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t at = below(static_cast<unsigned>(text.size() + 1));
+      const std::string &run = runs[below(std::size(runs))];
+      std::string filler;
+      for (unsigned n = below(600); n > 0; --n) filler += run;
+      text.insert(at, filler);
+    }
+    return text;
+  };
+  const auto reduced = [](netmask_check::LineKind kind,
+                          const std::string &text) {
+    netmask_check::LongLine line(kind);
+    line.add(text);
+    line.finish();
+    return std::string(line.reading());
+  };
+  std::vector<std::string> rules;
+  // Around the 255 bytes of the working buffer, where one byte more or less
+  // changes the reading.
+  for (std::size_t zeros = 245; zeros < 265; ++zeros) {
+    rules.push_back(std::string(zeros, '0') + "1/8");
+    rules.push_back("1." + std::string(zeros, '0') + "1/16");
+    rules.push_back(std::string(zeros, ' ') + "1/8");
+    // A NUL byte ends the rule that a host passes, wherever it lies.
+    rules.push_back(std::string(zeros, '1') + std::string(1, '\0') + "/0");
+  }
+  for (int i = 0; i < 30000; ++i) {
+    rules.push_back(long_text(i % 2 == 0 ? texts.mask() : "10/8"));
+  }
+  for (const std::string &rule : rules) {
+    const std::string read = reduced(netmask_check::LineKind::rule, rule);
+    const std::size_t visible = rule.find_first_not_of(" \t\n\v\f\r");
+    if (visible == std::string::npos || rule[visible] == '#') {
+      EXPECT_EQ(read, "") << rule;
+      continue;
+    }
+    const netmask_check::Explanation whole = netmask_check::explain(rule);
+    const netmask_check::Explanation kept = netmask_check::explain(read);
+    ASSERT_EQ(kept.allows, whole.allows) << rule << " read as " << read;
+    EXPECT_EQ(kept.first, whole.first) << rule << " read as " << read;
+    EXPECT_EQ(kept.length, whole.length) << rule << " read as " << read;
+    EXPECT_LE(read.size(), 300U) << rule;
+
+    const std::string address = long_text(texts.address());
+    const std::string read_address =
+        reduced(netmask_check::LineKind::address, address);
+    std::uint32_t whole_value = 0;
+    std::uint32_t kept_value = 0;
+    const bool whole_reads = netmask_check::read_address(address, &whole_value);
+    ASSERT_EQ(netmask_check::read_address(read_address, &kept_value),
+              whole_reads)
+        << address << " read as " << read_address;
+    EXPECT_EQ(kept_value, whole_value) << address;
+    EXPECT_LE(read_address.size(), 100U) << address;
+  }
+}
+
 TEST(NetmaskCheck, LineNumbersGoPast32Bits) {
   RuleList list;
   const std::uint64_t far = (std::uint64_t{1} << 32) + 7;
@@ -358,7 +428,7 @@ TEST(NetmaskCheck, ReadsLinesInChunksWithinItsLimit) {
   ASSERT_NE(file, nullptr);
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
-  netmask_check::LineReader reader(path);
+  netmask_check::LineReader reader(path, netmask_check::LineKind::rule);
   std::vector<std::string> lines;
   std::uint64_t cut = 0;
   for (netmask_check::Line line{}; reader.next(&line);) {

@@ -1,7 +1,9 @@
 # Runs one golden case of netmask-check: NAME.args holds its arguments, one
 # a line (@BINARY_DIR@ stands for a folder of the test's own, @VERSION@ in
 # what it writes for the project's version, and
-# @LONG_LINE@ for a rule file, made there, whose first line is 100000 bytes);
+# @LONG_LINE@ for a rule file, made there, whose first line is 100000 bytes,
+# and each @LONG_*@ of long_lines below for a file of lines of 70000 blanks
+# and more);
 # NAME.files, if there, names files to copy into that folder first, one a
 # line as FROM|TO; NAME.stdin, if there, is its standard input; and it must
 # exit with the
@@ -27,12 +29,26 @@ endif()
 file(STRINGS "${CASE}.args" arguments ENCODING UTF-8)
 set(command)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+# Lines past what netmask-check keeps, each read as the library reads it.
+string(REPEAT " " 70000 blanks)
+set(long_allow_all "10/8\n0/0${blanks}\n")
+set(long_blank_network "1.2.3.4${blanks}/8\n")
+set(long_length "10/${blanks}16\n")
+string(REPEAT "0" 70000 zeros)
+set(long_zeros "0x${zeros}a010203\n10.${zeros}1.2.3\n10.1.2.3${blanks}x\n")
 foreach(argument IN LISTS arguments)
   if(argument STREQUAL "@LONG_LINE@")
     string(REPEAT "x" 99989 filler)
     file(WRITE "${WORK}/long.rules" "10.0.0.0/8 ${filler}\n10/8\n")
     set(argument "${WORK}/long.rules")
   endif()
+  foreach(name allow_all blank_network length zeros)
+    string(TOUPPER "@LONG_${name}@" placeholder)
+    if(argument STREQUAL placeholder)
+      file(WRITE "${WORK}/long_${name}.txt" "${long_${name}}")
+      set(argument "${WORK}/long_${name}.txt")
+    endif()
+  endforeach()
   string(REPLACE "@BINARY_DIR@" "${WORK}" argument "${argument}")
   # An empty line is an empty argument.
   if(argument STREQUAL "")

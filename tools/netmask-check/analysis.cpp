@@ -107,6 +107,19 @@ std::string allows_all_message(const std::string &text, const Record &record,
   return message;
 }
 
+// A line read whole, as the library reads it, and shown as it starts.
+std::string too_long_message(const RuleList &list, std::uint32_t rule) {
+  const Record &record = list.records[rule];
+  const std::string text = list.text(rule);
+  std::string message = "the line has " +
+                        std::to_string(list.cut(rule) + text.size()) +
+                        " bytes, read as the library reads them: it starts " +
+                        quoted(text) + ", and ";
+  if (!record.has(Record::allows)) return message + "fails closed";
+  return message + "allows " +
+         std::string(DottedText(record.first, record.length).view());
+}
+
 }  // namespace
 
 void find(const RuleList &list, const Coverage &coverage,
@@ -121,14 +134,8 @@ void find(const RuleList &list, const Coverage &coverage,
     const Record &record = list.records[i];
     const Place place = list.place(i);
     if (record.has(Record::too_long)) {
-      found(
-          {Kind::line_too_long, place,
-           "the line has " + std::to_string(list.cut(i) + list.text(i).size()) +
-               " bytes, too many to check: it starts " + quoted(list.text(i))},
-          i);
-      continue;
-    }
-    if (record.has(Record::kept_text)) {
+      found({Kind::line_too_long, place, too_long_message(list, i)}, i);
+    } else if (record.has(Record::kept_text)) {
       const std::string text = list.text(i);
       for (Trap &trap : traps_of(text, explain(text))) {
         found({trap.kind, place, std::move(trap.message)}, i);
@@ -333,12 +340,13 @@ std::uint32_t AddressIndex::first_allowing(std::uint32_t address) const {
 }
 
 std::string address_line_written(const AddressIndex &index,
+                                 std::string_view reading,
                                  std::string_view text) {
   std::uint32_t value = 0;
-  if (read_address(text, &value)) return "";
+  if (read_address(reading, &value)) return "";
   // A rule of length 0 answers before it would read the address.
-  const std::uint32_t reading = index.first_reading();
-  if (reading == no_rule || reading > index.first_allowing_all()) return "";
+  const std::uint32_t first = index.first_reading();
+  if (first == no_rule || first > index.first_allowing_all()) return "";
   return address_line(text);
 }
 

@@ -137,12 +137,13 @@ class AddressIndex {
 };
 
 // The line that allow_netmask writes for TEXT itself, without its newline,
-// when a host tries TEXT against the list's rules in order until one
-// allows it: the address line, which each rule that reads a network before
-// the first of length 0 writes; or "" when TEXT is an address, or no such
-// rule comes first. A rule that fails closed writes a line of its own,
-// which its finding shows.
+// when a host tries TEXT, which reads as READING, against the list's rules in
+// order until one allows it: the address line, which each rule that reads a
+// network before the first of length 0 writes; or "" when TEXT is an address,
+// or no such rule comes first. A rule that fails closed writes a line of its
+// own, which its finding shows.
 std::string address_line_written(const AddressIndex &index,
+                                 std::string_view reading,
                                  std::string_view text);
 
 // The first rule of length 0, or no_rule.

@@ -12,7 +12,7 @@ namespace netmask_check {
 enum class Severity : unsigned char { error, warning };
 
 enum class Kind : unsigned char {
-  // Errors: the rule allows nothing, or can't be checked.
+  // Errors: the rule allows nothing, or is too long to show.
   fails_closed,
   line_too_long,
   // What the notation does that the rule may not mean.
@@ -55,7 +55,7 @@ constexpr KindInfo kinds[] = {
     {Kind::fails_closed, "fails-closed", Severity::error,
      "a rule that allows nothing"},
     {Kind::line_too_long, "line-too-long", Severity::error,
-     "a line too long to check"},
+     "a line of more than 64 KiB, shown cut"},
     {Kind::octal_part, "octal-part", Severity::warning,
      "a part with a leading 0, read as octal"},
     {Kind::hex_part, "hex-part", Severity::warning,

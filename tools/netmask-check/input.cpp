@@ -10,7 +10,8 @@
 
 namespace netmask_check {
 
-LineReader::LineReader(const std::string &name) {
+LineReader::LineReader(const std::string &name, LineKind kind)
+    : long_line_(kind) {
   errno = 0;
   if (name == "-") {
     file_ = stdin;
@@ -50,6 +51,7 @@ bool LineReader::next(Line *line) {
   if (file_ == nullptr || !error_.empty()) return false;
   carried_.clear();
   std::uint64_t length = 0;
+  char last = '\0';
   for (;;) {
     if (begin_ == end_ && !fill()) {
       // The end of the file ends its last line too, if it has one.
@@ -65,11 +67,15 @@ bool LineReader::next(Line *line) {
     // The common line lies within the chunk, and needs no copy.
     if (newline != nullptr && length == 0 && taken <= kept_line_size) {
       begin_ += taken + 1;
-      *line = {std::string_view(start, taken), ++number_, 0};
+      const std::string_view text(start, taken);
+      *line = {text, ++number_, 0, text, !text.empty() && text.back() == '\r'};
       return true;
     }
     const std::size_t room = kept_line_size - carried_.size();
     carried_.append(start, taken < room ? taken : room);
+    if (length == 0) long_line_.clear();
+    long_line_.add(std::string_view(start, taken));
+    if (taken > 0) last = start[taken - 1];
     length += taken;
     begin_ += taken;
     if (length > longest_line) {
@@ -84,7 +90,11 @@ bool LineReader::next(Line *line) {
       break;
     }
   }
-  *line = {carried_, ++number_, length - carried_.size()};
+  long_line_.finish();
+  const std::uint64_t cut = length - carried_.size();
+  *line = {carried_, ++number_, cut,
+           cut > 0 ? long_line_.reading() : std::string_view(carried_),
+           last == '\r'};
   return true;
 }
 

@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "long_lines.h"
+
 namespace netmask_check {
 
-// A line longer than this keeps only its beginning, and is a finding of its
-// own; one longer than longest_line ends the reading of its file.
+// A line longer than this keeps only its beginning to be shown, and what
+// the library reads of it; one longer than longest_line ends the reading
+// of its file.
 constexpr std::size_t kept_line_size = 64 * 1024;
 constexpr std::uint64_t longest_line = std::uint64_t{1} << 30;
 
@@ -20,12 +23,16 @@ struct Line {
   std::string_view text;  // without its newline, at most kept_line_size
   std::uint64_t number;   // from 1
   std::uint64_t cut;      // bytes beyond the text that were not kept
+  // What reads as the whole line does: the text itself, unless it was cut.
+  std::string_view reading;
+  bool ends_in_cr;  // the whole line's last byte is \r
 };
 
 class LineReader {
  public:
-  // Opens NAME, "-" for the standard input; error() says why it can't be.
-  explicit LineReader(const std::string &name);
+  // Opens NAME, "-" for the standard input, whose lines are of KIND;
+  // error() says why it can't be.
+  LineReader(const std::string &name, LineKind kind);
   ~LineReader();
   LineReader(const LineReader &) = delete;
   LineReader &operator=(const LineReader &) = delete;
@@ -47,6 +54,7 @@ class LineReader {
   std::size_t end_ = 0;
   bool at_end_ = false;
   std::string carried_;  // a line that spans chunks, up to kept_line_size
+  LongLine long_line_;   // what the library reads of it
   std::uint64_t number_ = 0;
   std::string error_;
 };

@@ -20,55 +20,52 @@ constexpr std::size_t shown_of_a_long_line = 64;
 
 }  // namespace
 
-void RuleList::add_line(std::uint32_t source, std::uint64_t number,
-                        std::string_view text, std::uint64_t cut) {
+void RuleList::add_line(std::uint32_t source, const Line &line) {
   const bool first_of_source =
-      number == 1 && text.substr(0, 3) == "\xef\xbb\xbf";
+      line.number == 1 && line.text.substr(0, 3) == "\xef\xbb\xbf";
   if (first_of_source && !byte_order_mark) {
     byte_order_mark = true;
     byte_order_mark_source = source;
   }
-  if (is_rule(text)) add_rule(source, number, text, cut);
+  if (is_rule(line.reading)) add_rule(source, line);
 }
 
-void RuleList::add_rule(std::uint32_t source, std::uint64_t number,
-                        std::string_view text, std::uint64_t cut) {
+void RuleList::add_rule(std::uint32_t source, const Line &line) {
   const auto index = static_cast<std::uint32_t>(records.size());
-  const auto high = static_cast<std::uint32_t>(number >> 32);
+  const auto high = static_cast<std::uint32_t>(line.number >> 32);
   if ((line_highs_.empty() && high != 0) ||
       (!line_highs_.empty() && line_highs_.back().second != high)) {
     line_highs_.emplace_back(index, high);
   }
-  Record record{0, static_cast<std::uint32_t>(number),
+  Record record{0, static_cast<std::uint32_t>(line.number),
                 static_cast<std::uint16_t>(source), 0, 0};
-  if (!text.empty() && text.back() == '\r') ++crlf_rules;
-  std::string_view kept = text;
-  if (cut > 0) {
-    record.flags = Record::too_long | Record::kept_text;
-    kept = text.substr(0, shown_of_a_long_line);
-    cuts_.emplace_back(index, cut + text.size() - kept.size());
-  } else {
-    const Explanation explained = explain(text);
-    if (ranges_only) {
-      if (explained.allows) ranges.push_back({explained.first, explained.last});
-      any_all_texts = any_all_texts || explained.all_texts;
-      return;
-    }
-    record.first = explained.first;
-    record.length = static_cast<std::uint8_t>(explained.length);
-    if (explained.allows) record.flags |= Record::allows;
-    if (explained.all_texts) record.flags |= Record::all_texts;
-    if (explained.network_unread) record.flags |= Record::unread_network;
-    if (text.find('/') != std::string_view::npos) {
-      record.flags |= Record::with_length;
-    }
-    if (!is_plain_form(text, explained)) {
-      record.flags |= Record::kept_text;
-      // A network that length 0 never reads, or any trap, makes another
-      // rule of the same range the one to keep.
-      if (explained.network_unread || !traps_of(text, explained).empty()) {
-        record.flags |= Record::trapped;
-      }
+  if (line.ends_in_cr) ++crlf_rules;
+  const Explanation explained = explain(line.reading);
+  if (ranges_only) {
+    if (explained.allows) ranges.push_back({explained.first, explained.last});
+    any_all_texts = any_all_texts || explained.all_texts;
+    return;
+  }
+  record.first = explained.first;
+  record.length = static_cast<std::uint8_t>(explained.length);
+  if (explained.allows) record.flags |= Record::allows;
+  if (explained.all_texts) record.flags |= Record::all_texts;
+  if (explained.network_unread) record.flags |= Record::unread_network;
+  if (line.reading.find('/') != std::string_view::npos) {
+    record.flags |= Record::with_length;
+  }
+  std::string_view kept = line.text;
+  if (line.cut > 0) {
+    // Read as the whole line reads, and shown as it starts.
+    record.flags |= Record::too_long | Record::kept_text | Record::trapped;
+    kept = line.text.substr(0, shown_of_a_long_line);
+    cuts_.emplace_back(index, line.cut + line.text.size() - kept.size());
+  } else if (!is_plain_form(line.text, explained)) {
+    record.flags |= Record::kept_text;
+    // A network that length 0 never reads, or any trap, makes another
+    // rule of the same range the one to keep.
+    if (explained.network_unread || !traps_of(line.text, explained).empty()) {
+      record.flags |= Record::trapped;
     }
   }
   if (record.has(Record::kept_text)) {
@@ -125,6 +122,20 @@ std::uint64_t RuleList::cut(std::size_t rule) const {
                          return entry.first < value;
                        });
   return found != cuts_.end() && found->first == index ? found->second : 0;
+}
+
+Explanation RuleList::explanation(std::size_t rule) const {
+  const Record &record = records[rule];
+  if (!record.has(Record::too_long)) return explain(text(rule));
+  Explanation explained{};
+  explained.allows = record.has(Record::allows);
+  explained.all_texts = record.has(Record::all_texts);
+  explained.network_unread = record.has(Record::unread_network);
+  explained.network = record.first;
+  explained.length = record.length;
+  explained.first = record.first;
+  explained.last = explained.allows ? record.last() : 0;
+  return explained;
 }
 
 void RuleList::shrink() {
@@ -207,16 +218,22 @@ const std::vector<Ranged> &RuleList::in_range_order() const {
 void add_file_text(RuleList *list, std::uint32_t source,
                    std::string_view text) {
   std::uint64_t number = 0;
+  LongLine long_line(LineKind::rule);
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    std::uint64_t cut = 0;
-    if (line.size() > kept_line_size) {
-      cut = line.size() - kept_line_size;
-      line = line.substr(0, kept_line_size);
+    const std::string_view whole = text.substr(start, end - start);
+    Line line{whole, ++number, 0, whole,
+              !whole.empty() && whole.back() == '\r'};
+    if (whole.size() > kept_line_size) {
+      long_line.clear();
+      long_line.add(whole);
+      long_line.finish();
+      line.text = whole.substr(0, kept_line_size);
+      line.cut = whole.size() - kept_line_size;
+      line.reading = long_line.reading();
     }
-    list->add_line(source, ++number, line, cut);
+    list->add_line(source, line);
     start = end + 1;
   }
 }

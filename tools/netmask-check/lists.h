@@ -14,6 +14,7 @@
 
 #include "explain.h"
 #include "findings.h"
+#include "input.h"
 
 namespace netmask_check {
 
@@ -167,13 +168,19 @@ class RuleList {
   bool byte_order_mark = false;
   std::uint32_t byte_order_mark_source = 0;
 
-  // Adds the line NUMBER of SOURCE, a rule or one to skip (blank, or a
-  // comment), whose bytes beyond the kept text, CUT, were not kept.
+  // Adds a line of SOURCE, a rule or one to skip (blank, or a comment). A
+  // line that was cut is read as what it reads as, and shown as it starts.
+  void add_line(std::uint32_t source, const Line &line);
   void add_line(std::uint32_t source, std::uint64_t number,
-                std::string_view text, std::uint64_t cut = 0);
+                std::string_view text) {
+    add_line(source,
+             {text, number, 0, text, !text.empty() && text.back() == '\r'});
+  }
   // Adds TEXT as a rule, whatever it holds: an argument of the command line.
   void add_rule(std::uint32_t source, std::uint64_t number,
-                std::string_view text, std::uint64_t cut = 0);
+                std::string_view text) {
+    add_rule(source, {text, number, 0, text, false});
+  }
 
   std::uint64_t line(std::size_t rule) const;
   // The rule's text as written, or as much as was kept of a long one.
@@ -182,6 +189,9 @@ class RuleList {
   // The same, for a rule of kept_text, without a copy.
   std::string_view kept_text(std::size_t rule) const;
   std::uint64_t cut(std::size_t rule) const;
+  // What the rule reads as: from its text, or for a line too long to keep,
+  // from what its record holds of the whole line's reading.
+  Explanation explanation(std::size_t rule) const;
   Place place(std::size_t rule) const {
     return {records[rule].source, line(rule)};
   }
@@ -201,6 +211,8 @@ class RuleList {
   std::string limit_reached() const;
 
  private:
+  void add_rule(std::uint32_t source, const Line &line);
+
   // Where the high 32 bits of the line numbers change: from which rule on,
   // and to what.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> line_highs_;

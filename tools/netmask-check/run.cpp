@@ -69,9 +69,9 @@ class Runner {
       }
       return true;
     }
-    LineReader reader(sources_[source].name);
+    LineReader reader(sources_[source].name, LineKind::rule);
     for (Line line{}; reader.next(&line);) {
-      list->add_line(source, line.number, line.text, line.cut);
+      list->add_line(source, line);
       const std::string limit = list->limit_reached();
       if (!limit.empty()) {
         complain(place_name(sources_[source].name) + ":" +
@@ -107,8 +107,7 @@ class Runner {
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
       RuleList list;
       // Answers need each rule's record, whatever else the mode leaves out.
-      list.ranges_only = options_.summary_only &&
-                         options_.addresses.empty() &&
+      list.ranges_only = options_.summary_only && options_.addresses.empty() &&
                          options_.address_files.empty();
       bool any_read = false;
       for (const std::uint32_t source : lists[index]) {
@@ -123,7 +122,7 @@ class Runner {
         const AddressIndex addresses(list);
         std::uint64_t number = 0;
         for (const std::string &address : options_.addresses) {
-          printer_->answer(answer_of(index, list, addresses, address,
+          printer_->answer(answer_of(index, list, addresses, address, address,
                                      {command_line_, ++number}, false));
         }
       }
@@ -149,8 +148,8 @@ class Runner {
     std::uint32_t ranged = 0;
     const auto ranges_up_to = [&](std::uint32_t end) {
       for (; options_.ranges && ranged < end; ++ranged) {
-        const std::string text = list.text(ranged);
-        printer_->rule({list.place(ranged), text, explain(text)});
+        printer_->rule(
+            {list.place(ranged), list.text(ranged), list.explanation(ranged)});
       }
     };
     find(list, sources_, [&](const Finding &finding, std::uint32_t rule) {
@@ -165,16 +164,19 @@ class Runner {
     printer_->tally(tally);
   }
 
+  // The answer for the address TEXT, which reads as READING: the text
+  // itself, or what a line too long to keep reads as.
   static Answer answer_of(std::uint32_t index, const RuleList &list,
                           const AddressIndex &addresses,
-                          const std::string &text, Place at, bool from_file) {
+                          const std::string &text, std::string_view reading,
+                          Place at, bool from_file) {
     Answer answer;
     answer.from_file = from_file;
     answer.at = at;
     answer.text = text;
     answer.list = index;
     answer.list_sources = list.sources;
-    answer.reads = read_address(text, &answer.value);
+    answer.reads = read_address(reading, &answer.value);
     const std::uint32_t rule = answer.reads
                                    ? addresses.first_allowing(answer.value)
                                    : addresses.first_allowing_all();
@@ -185,7 +187,7 @@ class Runner {
     }
     answer.no_rule_reads = addresses.first_reading() == no_rule &&
                            addresses.first_allowing_all() == no_rule;
-    answer.library_writes = address_line_written(addresses, text);
+    answer.library_writes = address_line_written(addresses, reading, text);
     return answer;
   }
 
@@ -198,13 +200,14 @@ class Runner {
         options_.files.size() + (command_line_ != no_rule ? 1 : 0));
     for (std::uint32_t f = 0; f < options_.address_files.size(); ++f) {
       const std::uint32_t source = first_file + f;
-      LineReader reader(sources_[source].name);
+      LineReader reader(sources_[source].name, LineKind::address);
       for (Line line{}; reader.next(&line);) {
         if (line.text.empty()) continue;
         const std::string text(line.text);
         for (std::uint32_t i = 0; i < lists.size(); ++i) {
           printer_->answer(answer_of(i, lists[i], indexes[i], text,
-                                     {source, line.number}, true));
+                                     line.reading, {source, line.number},
+                                     true));
         }
       }
       if (!reader.error().empty()) {
