@@ -53,7 +53,7 @@ const char help[] =
     "Exit status: 0 when no finding is left, 1 when warnings are, 2 when an\n"
     "error is, a file can't be read or the report written, or the command\n"
     "line is wrong. With a diff: 0 when the two allow the same, 1 when they\n"
-    "differ, 2 on an error.\n"
+    "differ, 2 on an error, or on an error finding that NEW brings.\n"
     "\n"
     "Kinds of findings:\n";
 

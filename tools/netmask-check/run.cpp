@@ -253,8 +253,8 @@ class Runner {
     diff_blocks(diff, true, newer, added);
     diff_blocks(diff, false, older, removed);
     printer_->diff_end(diff);
-    new_findings(older, newer);
     worst(diff.same() ? 0 : 1);
+    new_findings(older, newer);
   }
 
   static DiffSide side(const RuleList &list, const Allowed &allowed) {
@@ -330,6 +330,9 @@ class Runner {
                                        finding_key(finding, newer, rule))) {
             return;
           }
+          // An error that the change brings fails the diff, as an error
+          // of a check does.
+          if (about(finding.kind).severity == Severity::error) worst(2);
           Finding described = finding;
           describe(&described, newer, sources_);
           printer_->finding(described, rule != no_rule ? newer.text(rule) : "");
