@@ -89,6 +89,14 @@ void find_in_list(const RuleList &list, const Found &found) {
   }
 }
 
+// Whether TEXT allows all as its writer plainly meant: a keyword, or a
+// length 0 written as such with the network 0. Any other text of length 0
+// (10/0x8, 172.16/0junk, 192.168.1.0/-0, bad/0) hides what it does, and a
+// gate that fails on errors must not let it through.
+bool is_plain_allows_all(std::string_view text) {
+  return text == "any" || text == "all" || text == "0/0" || text == "0.0.0.0/0";
+}
+
 // What the list's rule of length 0, TEXT, lets in, and the COVERED rules
 // that it makes redundant.
 std::string allows_all_message(const std::string &text, const Record &record,
@@ -151,8 +159,10 @@ void find(const RuleList &list, const Coverage &coverage,
       found(finding, i);
     }
     if (i == coverage.allows_all) {
-      found({Kind::allows_all, place,
-             allows_all_message(list.text(i), record, covered_by_all)},
+      const std::string text = list.text(i);
+      found({is_plain_allows_all(text) ? Kind::allows_all
+                                       : Kind::hidden_allows_all,
+             place, allows_all_message(text, record, covered_by_all)},
             i);
     }
   }

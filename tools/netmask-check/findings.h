@@ -30,6 +30,7 @@ enum class Kind : unsigned char {
   none_keyword,
   // Rules beside the others of their list.
   allows_all,
+  hidden_allows_all,
   same_range,
   covered,
   // A list as a whole.
@@ -81,7 +82,9 @@ constexpr KindInfo kinds[] = {
     {Kind::none_keyword, "none-keyword", Severity::warning,
      "none, which allows the one address 0.0.0.0"},
     {Kind::allows_all, "allows-all", Severity::warning,
-     "a rule of length 0: the list allows everything"},
+     "any, all, 0/0 or 0.0.0.0/0: the list allows everything"},
+    {Kind::hidden_allows_all, "hidden-allows-all", Severity::error,
+     "any other rule of length 0, such as 10/0x8: the same, unmeant"},
     {Kind::same_range, "same-range", Severity::warning,
      "a rule whose range another rule of its list has too"},
     {Kind::covered, "covered", Severity::warning,
