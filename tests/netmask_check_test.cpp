@@ -403,6 +403,31 @@ TEST(NetmaskCheck, ALongLineReadsAsTheWholeLineDoes) {
   }
 }
 
+// A list takes its most rules, and at the first rule past them keeps what
+// it read, with a finding of the limit at that rule.
+TEST(NetmaskCheck, AListAtItsLimitKeepsWhatItReadAndSaysWhere) {
+  RuleList list;
+  list.sources.push_back(0);
+  list.most = 3;
+  EXPECT_TRUE(list.add_line(0, 1, "10/8"));
+  EXPECT_TRUE(list.add_line(0, 2, "# a comment takes no room"));
+  EXPECT_TRUE(list.add_line(0, 3, "11/8"));
+  EXPECT_TRUE(list.add_rule(0, 4, "12/8"));
+  EXPECT_TRUE(list.add_line(0, 5, "# nor when the list is full"));
+  EXPECT_FALSE(list.add_line(0, 6, "13/8"));
+  EXPECT_FALSE(list.add_rule(0, 7, "14/8"));
+  ASSERT_EQ(list.size(), 3U);
+  std::vector<netmask_check::Place> limits;
+  netmask_check::find(
+      list, sources, [&](const netmask_check::Finding &finding, std::uint32_t) {
+        if (finding.kind == Kind::list_limit) {
+          limits.push_back(finding.place);
+        }
+      });
+  ASSERT_EQ(limits.size(), 1U);
+  EXPECT_EQ(limits[0].line, 6U);
+}
+
 TEST(NetmaskCheck, LineNumbersGoPast32Bits) {
   RuleList list;
   const std::uint64_t far = (std::uint64_t{1} << 32) + 7;

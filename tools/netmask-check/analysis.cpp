@@ -64,10 +64,17 @@ void describe(Finding *finding, const RuleList &list,
 
 namespace {
 
-// The findings of a list as a whole: empty, CR LF line ends, a byte order
-// mark.
+// The findings of a list as a whole: a limit reached, empty, CR LF line
+// ends, a byte order mark.
 void find_in_list(const RuleList &list, const Found &found) {
   const Place the_list{list.sources.empty() ? 0 : list.sources.front(), 0};
+  if (!list.limit.empty()) {
+    found({Kind::list_limit, list.limit_place,
+           "the list has reached " + list.limit +
+               ": this rule and all that follow are not read, and what is "
+               "reported is of the rules before it"},
+          no_rule);
+  }
   if (list.size() == 0) {
     found({Kind::empty_list, the_list, "no rules: the list allows nothing"},
           no_rule);

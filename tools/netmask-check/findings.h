@@ -12,9 +12,11 @@ namespace netmask_check {
 enum class Severity : unsigned char { error, warning };
 
 enum class Kind : unsigned char {
-  // Errors: the rule allows nothing, or is too long to show.
+  // Errors: the rule allows nothing, or is too long to show; the list
+  // holds no more.
   fails_closed,
   line_too_long,
+  list_limit,
   // What the notation does that the rule may not mean.
   octal_part,
   hex_part,
@@ -57,6 +59,8 @@ constexpr KindInfo kinds[] = {
      "a rule that allows nothing"},
     {Kind::line_too_long, "line-too-long", Severity::error,
      "a line of more than 64 KiB, shown cut"},
+    {Kind::list_limit, "list-limit", Severity::error,
+     "a list that reached a limit: the rest is not read"},
     {Kind::octal_part, "octal-part", Severity::warning,
      "a part with a leading 0, read as octal"},
     {Kind::hex_part, "hex-part", Severity::warning,

@@ -20,14 +20,20 @@ constexpr std::size_t shown_of_a_long_line = 64;
 
 }  // namespace
 
-void RuleList::add_line(std::uint32_t source, const Line &line) {
+bool RuleList::add_line(std::uint32_t source, const Line &line) {
   const bool first_of_source =
       line.number == 1 && line.text.substr(0, 3) == "\xef\xbb\xbf";
   if (first_of_source && !byte_order_mark) {
     byte_order_mark = true;
     byte_order_mark_source = source;
   }
-  if (is_rule(line.reading)) add_rule(source, line);
+  if (!is_rule(line.reading)) return true;
+  if (full()) {
+    if (limit_place.line == 0) limit_place = {source, line.number};
+    return false;
+  }
+  add_rule(source, line);
+  return true;
 }
 
 void RuleList::add_rule(std::uint32_t source, const Line &line) {
@@ -144,14 +150,14 @@ void RuleList::shrink() {
   kept_bytes_.shrink_to_fit();
 }
 
-std::string RuleList::limit_reached() const {
-  if (records.size() + ranges.size() >= most_rules) {
-    return std::to_string(most_rules) + " rules, the most that a list holds";
+bool RuleList::full() {
+  if (!limit.empty()) return true;
+  if (records.size() + ranges.size() >= most) {
+    limit = std::to_string(most) + " rules, the most that a list holds";
+  } else if (kept_bytes_.size() >= most_kept_bytes) {
+    limit = "1 GiB of rule texts in no plain form, the most that a list holds";
   }
-  if (kept_bytes_.size() >= most_kept_bytes) {
-    return "1 GiB of rule texts in no plain form, the most that a list holds";
-  }
-  return "";
+  return !limit.empty();
 }
 
 // The rules sorted into buckets by the high half of their first address,

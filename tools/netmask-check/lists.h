@@ -170,16 +170,23 @@ class RuleList {
 
   // Adds a line of SOURCE, a rule or one to skip (blank, or a comment). A
   // line that was cut is read as what it reads as, and shown as it starts.
-  void add_line(std::uint32_t source, const Line &line);
-  void add_line(std::uint32_t source, std::uint64_t number,
+  // False for a rule that the list has no room for, whose place it keeps
+  // as where it reached its limit.
+  bool add_line(std::uint32_t source, const Line &line);
+  bool add_line(std::uint32_t source, std::uint64_t number,
                 std::string_view text) {
-    add_line(source,
-             {text, number, 0, text, !text.empty() && text.back() == '\r'});
+    return add_line(
+        source, {text, number, 0, text, !text.empty() && text.back() == '\r'});
   }
   // Adds TEXT as a rule, whatever it holds: an argument of the command line.
-  void add_rule(std::uint32_t source, std::uint64_t number,
+  bool add_rule(std::uint32_t source, std::uint64_t number,
                 std::string_view text) {
+    if (full()) {
+      if (limit_place.line == 0) limit_place = {source, number};
+      return false;
+    }
     add_rule(source, {text, number, 0, text, false});
+    return true;
   }
 
   std::uint64_t line(std::size_t rule) const;
@@ -206,12 +213,18 @@ class RuleList {
   // rule is added.
   const std::vector<Ranged> &in_range_order() const;
 
-  // Which limit the list has reached, so that it can take no more rules,
-  // or "".
-  std::string limit_reached() const;
+  // How many rules the list takes: most_rules, unless a test asks for
+  // fewer.
+  std::uint64_t most = most_rules;
+  // Which limit the list reached, so that it took no more rules, or "";
+  // and the line of the first rule it had no room for.
+  std::string limit;
+  Place limit_place;
 
  private:
   void add_rule(std::uint32_t source, const Line &line);
+  // Whether the list has reached a limit; if so, limit says which.
+  bool full();
 
   // Where the high 32 bits of the line numbers change: from which rule on,
   // and to what.

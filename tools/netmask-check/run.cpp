@@ -59,30 +59,33 @@ class Runner {
     if (status > status_) status_ = status;
   }
 
-  // Reads SOURCE into LIST, or says why it can't.
+  // Reads SOURCE into LIST, or says why it can't. A list that reaches a
+  // limit keeps what it read, and reads no further.
   bool read(std::uint32_t source, RuleList *list) {
+    if (!list->limit.empty()) return false;
     list->sources.push_back(source);
     if (source == command_line_) {
       std::uint64_t number = 0;
       for (const std::string &rule : options_.rules) {
-        list->add_rule(source, ++number, rule);
+        if (!list->add_rule(source, ++number, rule)) return true;
       }
       return true;
     }
     LineReader reader(sources_[source].name, LineKind::rule);
     for (Line line{}; reader.next(&line);) {
-      list->add_line(source, line);
-      const std::string limit = list->limit_reached();
-      if (!limit.empty()) {
-        complain(place_name(sources_[source].name) + ":" +
-                 std::to_string(line.number) + ": the list has reached " +
-                 limit + "; netmask-check reads no further");
-        return false;
-      }
+      if (!list->add_line(source, line)) return true;
     }
     if (reader.error().empty()) return true;
     complain(quoted(sources_[source].name) + ": " + reader.error());
     return false;
+  }
+
+  // A limit that a list reached, where no finding says so.
+  void complain_of_limit(const RuleList &list) {
+    if (list.limit.empty()) return;
+    complain(place_name(sources_[list.limit_place.source].name) + ":" +
+             std::to_string(list.limit_place.line) + ": the list has reached " +
+             list.limit + "; netmask-check reads no further");
   }
 
   std::vector<std::vector<std::uint32_t>> lists_asked_for() const {
@@ -116,6 +119,7 @@ class Runner {
       // A list none of whose sources could be read has only its errors.
       if (!any_read) continue;
       list.shrink();
+      if (options_.summary_only) complain_of_limit(list);
       if (!options_.summary_only) report(index, list);
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (!options_.addresses.empty()) {
@@ -234,6 +238,9 @@ class Runner {
       read_both = read(first_new + i, &newer) && read_both;
     }
     if (!read_both) return;
+    // The blocks are those of what was read; a limit fails the diff.
+    complain_of_limit(older);
+    complain_of_limit(newer);
     const Allowed old_allows = allowed_by(older);
     const Allowed new_allows = allowed_by(newer);
     const std::vector<Range> added =
