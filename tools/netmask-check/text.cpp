@@ -66,7 +66,18 @@ std::string place_name(std::string_view name) {
   };
   bool plain = !name.empty();
   for (const char c : name) plain = plain && is_plain(c);
-  return plain ? std::string(name) : quoted(name);
+  if (plain) return std::string(name);
+  // A quote inside is escaped too, so that no name ends its quoting early
+  // and forges a place after it: x':1: warning: y.
+  std::string out = "`";
+  for (std::size_t start = 0;;) {
+    const std::size_t quote = name.find('\'', start);
+    add_escaped(&out, name.substr(start, quote - start));
+    if (quote == std::string_view::npos) break;
+    out += "\\x27";
+    start = quote + 1;
+  }
+  return out + '\'';
 }
 
 namespace {

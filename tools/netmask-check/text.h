@@ -19,7 +19,7 @@ std::string quoted(std::string_view text);
 void add_quoted(std::string *out, std::string_view text);
 
 // A file's name as a finding starts with it: as given where each byte is
-// one that names of files are made of, else quoted.
+// one that names of files are made of, else quoted, with ' escaped too.
 std::string place_name(std::string_view name);
 
 // An address as a dotted quad, or a block as one and its length, in a
