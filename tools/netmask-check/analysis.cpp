@@ -87,9 +87,9 @@ void find_in_list(const RuleList &list, const Found &found) {
                "strips only the newline passes it on as part of the rule"},
           no_rule);
   }
-  if (list.byte_order_mark) {
+  for (const std::uint32_t source : list.byte_order_marks) {
     found({Kind::byte_order_mark,
-           {list.byte_order_mark_source, 1},
+           {source, 1},
            "the file starts with a UTF-8 byte order mark, which a host "
            "reads as part of its first line"},
           no_rule);

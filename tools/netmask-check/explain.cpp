@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "foreign.h"
 #include "layout.h"
 #include "rule.h"
 #include "text.h"
@@ -127,7 +128,7 @@ class Traps {
       return traps_;
     }
     keyword_lookalike();
-    foreign_notations();
+    add_foreign_notations(rule_, reading_, explained_.allows, &traps_);
     if (reading_.kind == RuleKind::bad_length) return traps_;
     if (!rule_.empty() && netmask_rule::is_space(rule_[0])) {
       add(Kind::leading_blank,
@@ -142,6 +143,11 @@ class Traps {
       add(Kind::no_length, quoted(rule_) +
                                " has no length, so it names the one host " +
                                dotted(reading_.network) + ", not a network");
+    }
+    if (reading_.network == 0 && reading_.length == 32) {
+      add(Kind::none_keyword, quoted(rule_) +
+                                  " allows the one address 0.0.0.0, as "
+                                  "`none' does");
     }
     if ((reading_.network & ~prefix_mask(reading_.length)) != 0) {
       const std::string slash_length = "/" + std::to_string(reading_.length);
@@ -167,12 +173,19 @@ class Traps {
     traps_.push_back({kind, std::move(message)});
   }
 
-  // A text that would be a keyword but for its case or white space.
+  // A text that would be a keyword but for its case, white space or a
+  // length.
   void keyword_lookalike() {
     const std::string bare = trimmed(rule_);
     const std::string meant = lower_case(bare);
     for (const netmask_rule::Keyword *row = netmask_rule::keywords;
          row->name != nullptr; ++row) {
+      const std::string with_length = std::string(row->name) + "/";
+      if (meant.compare(0, with_length.size(), with_length) == 0) {
+        add(Kind::keyword_lookalike,
+            quoted(rule_) + " is not the keyword " + quoted(row->name) +
+                ": a keyword is the whole text, and takes no length");
+      }
       if (meant != row->name) continue;
       const char *why =
           bare != rule_ && meant != bare
@@ -248,115 +261,6 @@ class Traps {
     }
   }
 
-  // What the rule looks like where the notation has no reading of it.
-  void foreign_notations() {
-    if (explained_.allows) return;
-    const std::string network(reading_.text, reading_.network_end);
-    if (network.find(':') != std::string::npos) {
-      add(Kind::ipv6, quoted(rule_) +
-                          " looks like an IPv6 address or network, which no "
-                          "IPv4 rule can name");
-      return;
-    }
-    dotted_mask();
-    dash_range(network);
-    no_octal_digit(network);
-    lone_number(network);
-  }
-
-  void dotted_mask() {
-    if (*reading_.network_end != '/') return;
-    const char *mask = reading_.network_end + 1;
-    std::uint32_t value = 0;
-    const std::string text = trimmed(mask);
-    if (text.find('.') == std::string::npos ||
-        !netmask_rule::read_address(text.c_str(), &value)) {
-      return;
-    }
-    int ones = 0;
-    while (ones < 32 && (value & (0x80000000U >> ones)) != 0) ++ones;
-    const bool contiguous = value == prefix_mask(ones);
-    add(Kind::dotted_mask,
-        "the length " + quoted(text) +
-            " is a dotted mask, which the notation does not take" +
-            (contiguous ? ": write /" + std::to_string(ones)
-                        : ", and it names no length"));
-  }
-
-  void dash_range(const std::string &network) {
-    const std::size_t dash = network.find('-');
-    if (dash == std::string::npos || dash == 0) return;
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    const std::string low = trimmed(network.substr(0, dash));
-    const std::string high = trimmed(network.substr(dash + 1));
-    if (!netmask_rule::read_address(low.c_str(), &first) ||
-        !netmask_rule::read_address(high.c_str(), &last) || last < first) {
-      add(Kind::dash_range, quoted(rule_) +
-                                " looks like a range with a dash, which the "
-                                "notation does not take");
-      return;
-    }
-    // The fewest CIDR blocks of the range, the first few of them.
-    std::string blocks;
-    int shown = 0;
-    std::uint64_t at = first;
-    while (at <= last && shown < 4) {
-      int block_length = 32;
-      while (block_length > 0) {
-        const std::uint64_t size = std::uint64_t{1} << (33 - block_length);
-        if (at % size != 0 || at + size - 1 > last) break;
-        --block_length;
-      }
-      blocks += (shown == 0 ? "" : ", ") +
-                dotted(static_cast<std::uint32_t>(at)) + "/" +
-                std::to_string(block_length);
-      at += std::uint64_t{1} << (32 - block_length);
-      ++shown;
-    }
-    add(Kind::dash_range, quoted(rule_) +
-                              " is a range with a dash, which the notation "
-                              "does not take: write " +
-                              blocks + (at <= last ? ", and more" : ""));
-  }
-
-  void no_octal_digit(const std::string &network) {
-    for (std::size_t start = 0; start < network.size();) {
-      std::size_t end = network.find('.', start);
-      if (end == std::string::npos) end = network.size();
-      const std::string part = network.substr(start, end - start);
-      if (part.size() > 1 && part[0] == '0' && part[1] != 'x' &&
-          part[1] != 'X') {
-        for (const char c : part) {
-          if (c == '8' || c == '9') {
-            add(Kind::no_octal_digit,
-                "part " + quoted(part) +
-                    " starts with 0, so it is octal, and " + c +
-                    " is no octal digit");
-            return;
-          }
-        }
-      }
-      start = end + 1;
-    }
-  }
-
-  void lone_number(const std::string &network) {
-    if (network.empty() || network.find('.') != std::string::npos) return;
-    for (const char c : network) {
-      if (!netmask_rule::is_digit(c)) return;
-    }
-    std::uint32_t as_address = 0;
-    netmask_rule::NetworkBuffer completed;
-    netmask_rule::complete_network_part(reading_.text, reading_.network_end,
-                                        &completed);
-    const bool reads = netmask_rule::read_address(network.c_str(), &as_address);
-    add(Kind::lone_number,
-        "a lone number as a mask is completed to " + quoted(completed.text) +
-            (reads ? "; as an address, it would be " + dotted(as_address)
-                   : ""));
-  }
-
   std::string_view text_;
   const std::string &rule_;
   const RuleReading &reading_;
@@ -407,6 +311,8 @@ std::vector<Trap> traps_of(std::string_view text,
 
 bool is_plain_form(std::string_view text, const Explanation &explained) {
   if (!explained.allows || explained.all_texts) return false;
+  // 0.0.0.0 alone is a host that no peer is, as none is.
+  if (explained.first == 0 && explained.length == 32) return false;
   const bool with_length = text.find('/') != std::string_view::npos;
   if (!with_length && explained.length != 32) return false;
   if (explained.network != explained.first) return false;

@@ -42,8 +42,8 @@ std::vector<Trap> traps_of(std::string_view text, const Explanation &explained);
 
 // Whether TEXT is the one form of its range that nothing needs to be said
 // of: a dotted quad with its host bits clear and a length, or a host's
-// quad without one. Such a text follows from its range, so need not be
-// kept.
+// quad without one, but 0.0.0.0's. Such a text follows from its range, so need
+// not be kept.
 bool is_plain_form(std::string_view text, const Explanation &explained);
 
 // The library's line for an address text that is no address.

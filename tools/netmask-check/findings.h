@@ -41,10 +41,13 @@ enum class Kind : unsigned char {
   byte_order_mark,
   // What a rule looks like that the notation has no reading of.
   ipv6,
+  address_port,
   dotted_mask,
   dash_range,
   no_octal_digit,
   lone_number,
+  wildcard,
+  host_name,
 };
 
 struct KindInfo {
@@ -84,7 +87,7 @@ constexpr KindInfo kinds[] = {
     {Kind::nul_byte, "nul-byte", Severity::warning,
      "a NUL byte, which ends the rule for a host"},
     {Kind::none_keyword, "none-keyword", Severity::warning,
-     "none, which allows the one address 0.0.0.0"},
+     "none, 0.0.0.0 or 0/32, which allow the one address 0.0.0.0"},
     {Kind::allows_all, "allows-all", Severity::warning,
      "any, all, 0/0 or 0.0.0.0/0: the list allows everything"},
     {Kind::hidden_allows_all, "hidden-allows-all", Severity::error,
@@ -100,14 +103,20 @@ constexpr KindInfo kinds[] = {
      "a UTF-8 byte order mark at the start of a file"},
     {Kind::ipv6, "ipv6", Severity::warning,
      "a rule that looks like an IPv6 address or network"},
+    {Kind::address_port, "address-port", Severity::warning,
+     "an address and a port, such as 10.0.0.1:8080"},
     {Kind::dotted_mask, "dotted-mask", Severity::warning,
-     "a dotted mask after the slash"},
+     "a dotted or wildcard mask after the slash or a blank"},
     {Kind::dash_range, "dash-range", Severity::warning,
      "a range of addresses with a dash"},
     {Kind::no_octal_digit, "no-octal-digit", Severity::warning,
      "a part such as 08, whose 0 makes it octal"},
     {Kind::lone_number, "lone-number", Severity::warning,
      "a lone number as a mask, which is completed"},
+    {Kind::wildcard, "wildcard", Severity::warning,
+     "a * for any part, such as 10.*.*.*"},
+    {Kind::host_name, "host-name", Severity::warning,
+     "a host name, which the library never looks up"},
 };
 
 constexpr bool kinds_in_order() {

@@ -21,11 +21,8 @@ constexpr std::size_t shown_of_a_long_line = 64;
 }  // namespace
 
 bool RuleList::add_line(std::uint32_t source, const Line &line) {
-  const bool first_of_source =
-      line.number == 1 && line.text.substr(0, 3) == "\xef\xbb\xbf";
-  if (first_of_source && !byte_order_mark) {
-    byte_order_mark = true;
-    byte_order_mark_source = source;
+  if (line.number == 1 && line.text.substr(0, 3) == "\xef\xbb\xbf") {
+    byte_order_marks.push_back(source);
   }
   if (!is_rule(line.reading)) return true;
   if (full()) {

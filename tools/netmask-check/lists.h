@@ -165,8 +165,8 @@ class RuleList {
   Chunked<Record> records;
   // What the list as a whole shows.
   std::uint64_t crlf_rules = 0;
-  bool byte_order_mark = false;
-  std::uint32_t byte_order_mark_source = 0;
+  // The sources that start with a UTF-8 byte order mark.
+  std::vector<std::uint32_t> byte_order_marks;
 
   // Adds a line of SOURCE, a rule or one to skip (blank, or a comment). A
   // line that was cut is read as what it reads as, and shown as it starts.

@@ -57,7 +57,7 @@ class TextPrinter final : public Printer {
           "\n");
   }
 
-  void finding(const Finding &finding, const std::string & /*text*/) override {
+  void finding(const Finding &finding, const std::string * /*text*/) override {
     const KindInfo &info = about(finding.kind);
     line_.clear();
     add_where(finding.place);
@@ -232,13 +232,13 @@ class JsonPrinter final : public Printer {
     write(json + "}\n");
   }
 
-  void finding(const Finding &finding, const std::string &text) override {
+  void finding(const Finding &finding, const std::string *text) override {
     const KindInfo &info = about(finding.kind);
     std::string json = std::string("{\"type\":\"finding\",\"kind\":\"") +
                        info.name + "\",\"severity\":\"" +
                        severity_name(info.severity) + "\"," +
                        place(finding.place);
-    if (finding.place.line != 0) json += ",\"text\":" + json_string(text);
+    if (text != nullptr) json += ",\"text\":" + json_string(*text);
     json += ",\"message\":" + json_plain(finding.message);
     if (finding.names_another) {
       json += ",\"other\":{" + place(finding.other) + "}";

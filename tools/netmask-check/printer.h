@@ -106,7 +106,9 @@ class Printer {
 
   virtual void begin() {}
   virtual void rule(const RuleRange &rule) = 0;
-  virtual void finding(const Finding &finding, const std::string &text) = 0;
+  // TEXT is the rule's that the finding is of, or null for a finding of a
+  // list or a file as a whole.
+  virtual void finding(const Finding &finding, const std::string *text) = 0;
   virtual void tally(const Tally &tally) = 0;
   virtual void answer(const Answer &answer) = 0;
   // A summary, then each of its blocks in order.

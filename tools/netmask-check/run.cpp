@@ -162,7 +162,8 @@ class Runner {
       const bool error = about(finding.kind).severity == Severity::error;
       ++(error ? tally.errors : tally.warnings);
       worst(error ? 2 : 1);
-      printer_->finding(finding, rule != no_rule ? list.text(rule) : "");
+      const std::string text = rule != no_rule ? list.text(rule) : "";
+      printer_->finding(finding, rule != no_rule ? &text : nullptr);
     });
     ranges_up_to(static_cast<std::uint32_t>(list.size()));
     printer_->tally(tally);
@@ -342,7 +343,8 @@ class Runner {
           if (about(finding.kind).severity == Severity::error) worst(2);
           Finding described = finding;
           describe(&described, newer, sources_);
-          printer_->finding(described, rule != no_rule ? newer.text(rule) : "");
+          const std::string text = rule != no_rule ? newer.text(rule) : "";
+          printer_->finding(described, rule != no_rule ? &text : nullptr);
         },
         false);
   }
