@@ -8,8 +8,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <random>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -22,6 +26,7 @@
 #include "random_texts.h"
 #include "reference.h"
 #include "rule.h"
+#include "run.h"
 #include "stderr_capture.h"
 #include "text.h"
 
@@ -177,6 +182,57 @@ TEST(NetmaskCheck, RemovingTheRedundantRulesChangesNoAnswer) {
   EXPECT_GT(removed, 500);  // the lists have redundant rules often
 }
 
+// And the findings miss none: of the allowing rules, each whose range
+// another's holds is reported, but for one rule of each range that no
+// wider rule holds, which is kept (the first without a trap of its own).
+TEST(NetmaskCheck, EveryRuleThatAnotherHoldsIsReportedButOneOfEachRange) {
+  RandomLists lists(20261229);
+  int checked = 0;
+  for (int round = 0; round < 500; ++round) {
+    const RuleList list = list_of(lists.file());
+    const netmask_check::Coverage coverage = netmask_check::coverage_of(list);
+    std::vector<bool> reported(list.size(), false);
+    netmask_check::find(
+        list, sources,
+        [&](const netmask_check::Finding &finding, std::uint32_t rule) {
+          if (finding.kind == Kind::covered ||
+              finding.kind == Kind::same_range) {
+            reported[rule] = true;
+          }
+        });
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (coverage.covered_by[i] != no_rule &&
+          coverage.covered_by[i] == coverage.allows_all) {
+        reported[i] = true;
+      }
+    }
+    const auto &records = list.records;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!records[i].has(netmask_check::Record::allows)) continue;
+      bool wider = false;
+      int same_unreported = 0;
+      for (std::size_t j = 0; j < list.size(); ++j) {
+        if (!records[j].has(netmask_check::Record::allows)) continue;
+        const bool holds = records[j].first <= records[i].first &&
+                           records[j].last() >= records[i].last();
+        const bool same = records[j].first == records[i].first &&
+                          records[j].last() == records[i].last();
+        wider = wider || (holds && !same);
+        if (same && !reported[j]) ++same_unreported;
+      }
+      ++checked;
+      if (wider) {
+        EXPECT_TRUE(reported[i])
+            << "rule " << i << " `" << list.text(i) << "' lies in a wider rule";
+      } else {
+        EXPECT_EQ(same_unreported, 1)
+            << "of the range of rule " << i << " `" << list.text(i) << "'";
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 bool in_blocks(const std::vector<Block> &blocks, std::uint32_t value) {
   for (const Block &block : blocks) {
     if (value >= block.network && value - block.network < block.size()) {
@@ -295,6 +351,143 @@ TEST(NetmaskCheck, EachAddressIsAnsweredAsTheLibraryAnswersIt) {
                  text += list.text(i) + "\n";
                return text;
              }();
+    }
+  }
+}
+
+// The lines of TEXT that a host takes for rules: not blank, no comment.
+std::vector<std::string> host_rules(const std::string &text) {
+  std::vector<std::string> rules;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const std::size_t visible = line.find_first_not_of(" \t\n\v\f\r");
+    if (visible != std::string::npos && line[visible] != '#') {
+      rules.push_back(line);
+    }
+    start = end + 1;
+  }
+  return rules;
+}
+
+// What run() writes to its standard output.
+std::string run_output(const netmask_check::Options &options) {
+  std::FILE *out = std::tmpfile();
+  std::FILE *err = std::tmpfile();
+  netmask_check::run(options, out, err);
+  std::rewind(out);
+  std::string text;
+  for (int c = 0; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  std::fclose(err);
+  return text;
+}
+
+// Each answer of a report: its list and address, and whether it allows.
+using Answers = std::map<std::pair<std::string, std::string>, bool>;
+
+Answers answers_in(const std::string &report, netmask_check::Format format,
+                   const std::vector<std::string> &list_names, int *count) {
+  static const std::regex text_answer(
+      "`([^']*)'(?: \\(read as [^)]*\\))? in (.+?): (allowed|denied)");
+  static const std::regex json_answer(
+      "\"type\":\"address\".*\"text\":\"([^\"]*)\",\"list\":([0-9]+).*"
+      "\"allowed\":(true|false)");
+  Answers answers;
+  *count = 0;
+  for (std::size_t start = 0; start < report.size();) {
+    const std::size_t end = report.find('\n', start);
+    const std::string line = report.substr(start, end - start);
+    start = end + 1;
+    std::smatch match;
+    if (format == netmask_check::Format::json) {
+      if (!std::regex_search(line, match, json_answer)) continue;
+      answers[{list_names.at(std::stoul(match[2])), match[1]}] =
+          match[3] == "true";
+    } else {
+      if (line.rfind("address `", 0) != 0 && line.find(": `") == line.npos) {
+        continue;
+      }
+      if (!std::regex_search(line, match, text_answer)) continue;
+      answers[{match[2], match[1]}] = match[3] == "allowed";
+    }
+    ++*count;
+  }
+  return answers;
+}
+
+// Every mode answers each address as a host's loop over allow_netmask does:
+// random lists, each combination of --summary, --summary-only and
+// --one-list, addresses from -a and from -A, in text and in JSON.
+TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
+  RandomLists lists(20261228);
+  const QuietStderr quiet;
+  const std::string folder = testing::TempDir();
+  const std::vector<std::string> files = {folder + "modes-a.rules",
+                                          folder + "modes-b.rules"};
+  const std::string address_file = folder + "modes.addresses";
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::string> texts;
+    std::vector<std::string> addresses;
+    for (const std::string &file : files) {
+      texts.push_back(lists.file());
+      std::ofstream(file, std::ios::binary) << texts.back();
+      for (const std::string &address :
+           lists.addresses(list_of(texts.back()))) {
+        if (!address.empty()) addresses.push_back(address);
+      }
+    }
+    std::ofstream written(address_file, std::ios::binary);
+    for (const std::string &address : addresses) written << address << "\n";
+    written.close();
+    for (int mode = 0; mode < 32; ++mode) {
+      netmask_check::Options options;
+      options.files = files;
+      options.summary = (mode & 1) != 0;
+      options.summary_only = (mode & 2) != 0;
+      options.one_list = (mode & 4) != 0;
+      if ((mode & 8) != 0) {
+        options.address_files = {address_file};
+      } else {
+        options.addresses = addresses;
+      }
+      options.format = (mode & 16) != 0 ? netmask_check::Format::json
+                                        : netmask_check::Format::text;
+      // The lists as the run names them, each with its rules.
+      std::vector<std::pair<std::string, std::vector<std::string>>> expected;
+      if (options.one_list) {
+        std::vector<std::string> rules = host_rules(texts[0]);
+        for (const std::string &rule : host_rules(texts[1])) {
+          rules.push_back(rule);
+        }
+        expected.push_back({files[0] + ", " + files[1], rules});
+      } else {
+        for (std::size_t f = 0; f < files.size(); ++f) {
+          expected.push_back({files[f], host_rules(texts[f])});
+        }
+      }
+      std::vector<std::string> list_names;
+      for (const auto &list : expected) list_names.push_back(list.first);
+      int count = 0;
+      const Answers answers =
+          answers_in(run_output(options), options.format, list_names, &count);
+      EXPECT_EQ(count, static_cast<int>(addresses.size() * expected.size()))
+          << "mode " << mode;
+      for (const auto &list : expected) {
+        for (const std::string &address : addresses) {
+          bool allowed = false;
+          for (const std::string &rule : list.second) {
+            allowed =
+                allowed || allow_netmask(rule.c_str(), address.c_str()) == 1;
+          }
+          const auto found = answers.find({list.first, address});
+          ASSERT_NE(found, answers.end())
+              << "mode " << mode << ": " << address << " in " << list.first;
+          EXPECT_EQ(found->second, allowed)
+              << "mode " << mode << ": " << address << " in " << list.first;
+        }
+      }
     }
   }
 }
