@@ -39,16 +39,6 @@ void buffer_the_report() {
   }
 }
 
-std::string kinds_help() {
-  std::string text;
-  for (const netmask_check::KindInfo &kind : netmask_check::kinds) {
-    std::string line = std::string("  ") + kind.name;
-    line.resize(22, ' ');
-    text += line + " " + kind.what + "\n";
-  }
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -63,7 +53,7 @@ int main(int argc, char **argv) {
     const netmask_check::Options &options = parsed.options;
     switch (options.mode) {
       case netmask_check::Options::Mode::help:
-        return show(std::string(netmask_check::help) + kinds_help());
+        return show(netmask_check::help_text());
       case netmask_check::Options::Mode::version:
         return show("netmask-check " + std::to_string(NETMASK_VERSION_MAJOR) +
                     "." + std::to_string(NETMASK_VERSION_MINOR) + "." +

@@ -18,283 +18,40 @@ const char usage[] =
     "       netmask-check [OPTION]... --old FILE... --new FILE...\n"
     "Try 'netmask-check --help' for more.\n";
 
-const char help[] =
-    "usage: netmask-check [OPTION]... [-f FILE]... [RULE]...\n"
-    "       netmask-check [OPTION]... --diff OLD NEW\n"
-    "       netmask-check [OPTION]... --old FILE... --new FILE...\n"
-    "\n"
-    "Checks IPv4 allow rules as allow_netmask reads them: prints what needs a\n"
-    "reviewer's eye, as FILE:LINE: error or warning lines, and a tally of "
-    "each\n"
-    "list. Each file is an allow list, and the RULE arguments another.\n"
-    "\n"
-    "  -f, --file=FILE        read rules from FILE, one a line ('-' for the\n"
-    "                         standard input); blank lines and lines that\n"
-    "                         start with # are skipped\n"
-    "      --one-list         the files and the rules as one list, as a host\n"
-    "                         that reads them all\n"
-    "  -r, --ranges           each rule's range too\n"
-    "  -s, --summary          after each list, what it allows as a whole\n"
-    "      --summary-only     that alone, with no finding\n"
-    "  -a, --address=ADDRESS  whether each list allows ADDRESS, and by which\n"
-    "                         rule\n"
-    "  -A, --addresses=FILE   the same for each line of FILE\n"
-    "      --hide=KIND[,KIND...]\n"
-    "                         leave out findings of those kinds; they count\n"
-    "                         for nothing\n"
-    "      --diff OLD NEW     what a change from the file OLD to NEW changes\n"
-    "      --old=FILE, --new=FILE\n"
-    "                         the same, each side one list of one or more\n"
-    "                         files\n"
-    "      --format=FORMAT    text, or json: one JSON object a line\n"
-    "  -h, --help             show this help\n"
-    "      --version          show the version\n"
-    "\n"
-    "Exit status: 0 when no finding is left, 1 when warnings are, 2 when an\n"
-    "error is, a file can't be read or the report written, or the command\n"
-    "line is wrong. With a diff: 0 when the two allow the same, 1 when they\n"
-    "differ, 2 on an error, or on an error finding that NEW brings.\n"
-    "\n"
-    "Kinds of findings:\n";
-
 namespace {
 
-struct OptionInfo {
+class Parser;
+
+// One option: its names, what its value is, its line of help and what it
+// does. --help and the parser both read this table, and nothing else.
+struct Option {
   const char *name;
-  char letter;  // '\0' for none
-  bool takes_value;
-  const char *value;  // what the value is, for its messages
+  char letter;           // '\0' for none
+  const char *value;     // the value's name in the help, or null for a flag
+  const char *value_is;  // what the value must be, for a message
+  const char *help;
+  void (*apply)(Parser *parser, const std::string &value);
 };
-
-constexpr OptionInfo option_infos[] = {
-    {"file", 'f', true, "a file name"},
-    {"one-list", '\0', false, nullptr},
-    {"ranges", 'r', false, nullptr},
-    {"summary", 's', false, nullptr},
-    {"summary-only", '\0', false, nullptr},
-    {"address", 'a', true, "an address"},
-    {"addresses", 'A', true, "a file name"},
-    {"hide", '\0', true, "kinds of findings"},
-    {"diff", '\0', true, "two file names"},
-    {"old", '\0', true, "a file name"},
-    {"new", '\0', true, "a file name"},
-    {"format", '\0', true, "text or json"},
-    {"help", 'h', false, nullptr},
-    {"version", '\0', false, nullptr},
-};
-
-const OptionInfo *long_option(const std::string &name) {
-  for (const OptionInfo &info : option_infos) {
-    if (name == info.name) return &info;
-  }
-  return nullptr;
-}
-
-const OptionInfo *short_option(char letter) {
-  for (const OptionInfo &info : option_infos) {
-    if (info.letter != '\0' && letter == info.letter) return &info;
-  }
-  return nullptr;
-}
-
-std::string shown(const OptionInfo &info) {
-  return std::string("--") + info.name;
-}
 
 class Parser {
  public:
   Parser(int argc, const char *const *argv) : argc_(argc), argv_(argv) {}
 
-  Parsed run() {
-    for (next_ = 1; next_ < argc_ && parsed_.error.empty();) {
-      const std::string argument = argv_[next_++];
-      if (options_ended_ || argument.size() < 2 || argument[0] != '-') {
-        parsed_.options.rules.push_back(argument);
-      } else if (argument == "--") {
-        options_ended_ = true;
-      } else if (argument[1] == '-') {
-        long_argument(argument.substr(2));
-      } else {
-        short_arguments(argument.substr(1));
-      }
-    }
-    if (parsed_.error.empty()) check_together();
-    return parsed_;
-  }
+  Parsed run();
 
- private:
+  Options &options() { return parsed_.options; }
   void fail(const std::string &message) {
     if (parsed_.error.empty()) parsed_.error = message;
   }
+  void hide(const std::string &names);
+  void diff(const std::string &older);
+  void ask_for_help() { help_ = true; }
+  void ask_for_version() { version_ = true; }
 
-  void long_argument(const std::string &text) {
-    const std::size_t equals = text.find('=');
-    const std::string name = text.substr(0, equals);
-    const OptionInfo *info = long_option(name);
-    if (info == nullptr) {
-      fail("unknown option " + quoted("--" + name));
-      return;
-    }
-    if (!info->takes_value) {
-      if (equals != std::string::npos) {
-        fail(shown(*info) + " takes no value");
-        return;
-      }
-      apply(*info, "");
-      return;
-    }
-    if (equals != std::string::npos) {
-      apply(*info, text.substr(equals + 1));
-    } else if (next_ < argc_) {
-      apply(*info, argv_[next_++]);
-    } else {
-      fail(shown(*info) + " takes " + info->value);
-    }
-  }
-
-  // Flags together (-rs), and the last may take the rest, or the next
-  // argument, as its value (-fFILE, -f FILE).
-  void short_arguments(const std::string &letters) {
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-      const OptionInfo *info = short_option(letters[i]);
-      if (info == nullptr) {
-        fail("unknown option " + quoted(std::string("-") + letters[i]));
-        return;
-      }
-      if (!info->takes_value) {
-        apply(*info, "");
-        continue;
-      }
-      if (i + 1 < letters.size()) {
-        apply(*info, letters.substr(i + 1));
-      } else if (next_ < argc_) {
-        apply(*info, argv_[next_++]);
-      } else {
-        fail(std::string("-") + letters[i] + " takes " + info->value);
-      }
-      return;
-    }
-  }
-
-  void apply(const OptionInfo &info, const std::string &value) {
-    Options &options = parsed_.options;
-    const std::string name = info.name;
-    if (name == "file") {
-      options.files.push_back(value);
-    } else if (name == "one-list") {
-      options.one_list = true;
-    } else if (name == "ranges") {
-      options.ranges = true;
-    } else if (name == "summary") {
-      options.summary = true;
-    } else if (name == "summary-only") {
-      options.summary_only = true;
-    } else if (name == "address") {
-      options.addresses.push_back(value);
-    } else if (name == "addresses") {
-      options.address_files.push_back(value);
-    } else if (name == "hide") {
-      hide(value);
-    } else if (name == "diff") {
-      diff(value);
-    } else if (name == "old") {
-      options.old_files.push_back(value);
-    } else if (name == "new") {
-      options.new_files.push_back(value);
-    } else if (name == "format") {
-      if (value == "text" || value == "json") {
-        options.format = value == "json" ? Format::json : Format::text;
-      } else {
-        fail("--format takes text or json, not " + quoted(value));
-      }
-    } else if (name == "help") {
-      help_ = true;
-    } else if (name == "version") {
-      version_ = true;
-    }
-  }
-
-  void hide(const std::string &names) {
-    for (std::size_t start = 0; start <= names.size();) {
-      std::size_t end = names.find(',', start);
-      if (end == std::string::npos) end = names.size();
-      const std::string name = names.substr(start, end - start);
-      Kind kind = Kind::covered;
-      if (!kind_named(name, &kind)) {
-        fail("--hide takes kinds of findings, and " + quoted(name) +
-             " is none (see --help)");
-        return;
-      }
-      parsed_.options.hidden.insert(kind);
-      start = end + 1;
-    }
-  }
-
-  // --diff OLD NEW: the value and the argument after it.
-  void diff(const std::string &older) {
-    Options &options = parsed_.options;
-    if (diff_given_) {
-      fail("--diff is given twice");
-      return;
-    }
-    diff_given_ = true;
-    if (next_ >= argc_) {
-      fail("--diff takes two file names, OLD and NEW");
-      return;
-    }
-    options.old_files.push_back(older);
-    options.new_files.push_back(argv_[next_++]);
-  }
-
-  // What can't go together, named as given.
-  void check_together() {
-    Options &options = parsed_.options;
-    if (help_ || version_) {
-      options.mode = help_ ? Options::Mode::help : Options::Mode::version;
-      return;
-    }
-    if (!options.old_files.empty() || !options.new_files.empty()) {
-      options.mode = Options::Mode::diff;
-      if (options.old_files.empty() || options.new_files.empty()) {
-        fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
-      } else if (!options.files.empty()) {
-        fail("a diff takes no -f: its files are OLD and NEW");
-      } else if (!options.rules.empty()) {
-        fail("a diff takes no rules, and " + quoted(options.rules.front()) +
-             " is given");
-      } else if (!options.addresses.empty() || !options.address_files.empty()) {
-        fail("a diff takes no --address or --addresses");
-      } else if (options.summary || options.summary_only || options.ranges ||
-                 options.one_list) {
-        fail(
-            "a diff takes no --summary, --summary-only, --ranges or "
-            "--one-list");
-      }
-    } else if (options.files.empty() && options.rules.empty()) {
-      fail("no rules to check");
-    } else if (options.summary_only && options.ranges) {
-      fail("--summary-only takes no --ranges");
-    }
-    const std::size_t sources =
-        options.files.size() + options.address_files.size() +
-        options.old_files.size() + options.new_files.size() +
-        (options.rules.empty() ? 0 : 1);
-    if (sources > most_sources) {
-      fail("one run reads at most " + std::to_string(most_sources) +
-           " files, and " + std::to_string(sources) + " are given");
-    }
-    // The standard input can be read once.
-    int standard_inputs = 0;
-    for (const auto *names : {&options.files, &options.address_files,
-                              &options.old_files, &options.new_files}) {
-      standard_inputs +=
-          static_cast<int>(std::count(names->begin(), names->end(), "-"));
-    }
-    if (standard_inputs > 1) {
-      fail("the standard input can be read once, and - is given " +
-           std::to_string(standard_inputs) + " times");
-    }
-  }
+ private:
+  void long_argument(const std::string &text);
+  void short_arguments(const std::string &letters);
+  void check_together();
 
   int argc_;
   const char *const *argv_;
@@ -305,6 +62,300 @@ class Parser {
   bool version_ = false;
   Parsed parsed_;
 };
+
+const Option options_table[] = {
+    {"file", 'f', "FILE", "a file name",
+     "read rules from FILE, one a line ('-' for the standard input); blank "
+     "lines and lines that start with # are skipped",
+     [](Parser *p, const std::string &v) { p->options().files.push_back(v); }},
+    {"one-list", '\0', nullptr, nullptr,
+     "the files and the rules as one list, as a host that reads them all",
+     [](Parser *p, const std::string &) { p->options().one_list = true; }},
+    {"ranges", 'r', nullptr, nullptr, "each rule's range too",
+     [](Parser *p, const std::string &) { p->options().ranges = true; }},
+    {"summary", 's', nullptr, nullptr,
+     "after each list, what it allows as a whole",
+     [](Parser *p, const std::string &) { p->options().summary = true; }},
+    {"summary-only", '\0', nullptr, nullptr, "that alone, with no finding",
+     [](Parser *p, const std::string &) { p->options().summary_only = true; }},
+    {"address", 'a', "ADDRESS", "an address",
+     "whether each list allows ADDRESS, and by which rule",
+     [](Parser *p, const std::string &v) {
+       p->options().addresses.push_back(v);
+     }},
+    {"addresses", 'A', "FILE", "a file name", "the same for each line of FILE",
+     [](Parser *p, const std::string &v) {
+       p->options().address_files.push_back(v);
+     }},
+    {"hide", '\0', "KIND[,KIND...]", "kinds of findings",
+     "leave out findings of those kinds; they count for nothing",
+     [](Parser *p, const std::string &v) { p->hide(v); }},
+    {"diff", '\0', "OLD NEW", "two file names",
+     "what a change from the file OLD to NEW changes",
+     [](Parser *p, const std::string &v) { p->diff(v); }},
+    {"old", '\0', "FILE", "a file name",
+     "a diff's old side, one list of one or more files",
+     [](Parser *p, const std::string &v) {
+       p->options().old_files.push_back(v);
+     }},
+    {"new", '\0', "FILE", "a file name", "its new side, the same",
+     [](Parser *p, const std::string &v) {
+       p->options().new_files.push_back(v);
+     }},
+    {"format", '\0', "FORMAT", "text or json",
+     "text, or json: one JSON object a line",
+     [](Parser *p, const std::string &v) {
+       if (v == "text" || v == "json") {
+         p->options().format = v == "json" ? Format::json : Format::text;
+       } else {
+         p->fail("--format takes text or json, not " + quoted(v));
+       }
+     }},
+    {"help", 'h', nullptr, nullptr, "show this help",
+     [](Parser *p, const std::string &) { p->ask_for_help(); }},
+    {"version", '\0', nullptr, nullptr, "show the version",
+     [](Parser *p, const std::string &) { p->ask_for_version(); }},
+};
+
+const Option *long_option(const std::string &name) {
+  for (const Option &option : options_table) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const Option *short_option(char letter) {
+  for (const Option &option : options_table) {
+    if (option.letter != '\0' && letter == option.letter) return &option;
+  }
+  return nullptr;
+}
+
+std::string shown(const Option &option) {
+  return std::string("--") + option.name;
+}
+
+// TEXT in lines of at most 72 columns, the first after NAMES and each
+// indented to the same column.
+std::string help_entry(const std::string &names, const std::string &text) {
+  constexpr std::size_t indent = 25;
+  constexpr std::size_t width = 72;
+  std::string entry = names;
+  if (entry.size() + 1 > indent) entry += "\n";
+  std::size_t column = entry.size() > indent ? 0 : entry.size();
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (column > indent && column + 1 + word.size() > width) {
+      entry += "\n";
+      column = 0;
+    }
+    if (column <= indent) {
+      entry.append(indent - column, ' ');
+      column = indent;
+    } else {
+      entry += ' ';
+      ++column;
+    }
+    entry += word;
+    column += word.size();
+    start = end + 1;
+  }
+  return entry + "\n";
+}
+
+}  // namespace
+
+std::string help_text() {
+  std::string text =
+      "usage: netmask-check [OPTION]... [-f FILE]... [RULE]...\n"
+      "       netmask-check [OPTION]... --diff OLD NEW\n"
+      "       netmask-check [OPTION]... --old FILE... --new FILE...\n"
+      "\n"
+      "Checks IPv4 allow rules as allow_netmask reads them: prints what needs "
+      "a\n"
+      "reviewer's eye, as FILE:LINE: error or warning lines, and a tally of "
+      "each\n"
+      "list. Each file is an allow list, and the RULE arguments another.\n"
+      "\n";
+  for (const Option &option : options_table) {
+    std::string names = option.letter != '\0'
+                            ? std::string("  -") + option.letter + ", --"
+                            : std::string("      --");
+    names += option.name;
+    if (option.value != nullptr) {
+      // --diff takes its two files as two arguments.
+      names += (std::strchr(option.value, ' ') != nullptr ? " " : "=");
+      names += option.value;
+    }
+    text += help_entry(names, option.help);
+  }
+  text +=
+      "\n"
+      "Exit status: 0 when no finding is left, 1 when warnings are, 2 when an\n"
+      "error is, a file can't be read or the report written, or the command\n"
+      "line is wrong. With a diff: 0 when the two allow the same, 1 when they\n"
+      "differ, 2 on an error, or on an error finding that NEW brings.\n"
+      "\n"
+      "Kinds of findings:\n";
+  for (const KindInfo &kind : kinds) {
+    std::string line = std::string("  ") + kind.name;
+    line.resize(22, ' ');
+    text += line + " " + kind.what + "\n";
+  }
+  return text;
+}
+
+namespace {
+
+Parsed Parser::run() {
+  for (next_ = 1; next_ < argc_ && parsed_.error.empty();) {
+    const std::string argument = argv_[next_++];
+    if (options_ended_ || argument.size() < 2 || argument[0] != '-') {
+      parsed_.options.rules.push_back(argument);
+    } else if (argument == "--") {
+      options_ended_ = true;
+    } else if (argument[1] == '-') {
+      long_argument(argument.substr(2));
+    } else {
+      short_arguments(argument.substr(1));
+    }
+  }
+  if (parsed_.error.empty()) check_together();
+  return parsed_;
+}
+
+void Parser::long_argument(const std::string &text) {
+  const std::size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  const Option *option = long_option(name);
+  if (option == nullptr) {
+    fail("unknown option " + quoted("--" + name));
+    return;
+  }
+  if (option->value == nullptr) {
+    if (equals != std::string::npos) {
+      fail(shown(*option) + " takes no value");
+      return;
+    }
+    option->apply(this, "");
+    return;
+  }
+  if (equals != std::string::npos) {
+    option->apply(this, text.substr(equals + 1));
+  } else if (next_ < argc_) {
+    option->apply(this, argv_[next_++]);
+  } else {
+    fail(shown(*option) + " takes " + option->value_is);
+  }
+}
+
+// Flags together (-rs), and the last may take the rest, or the next
+// argument, as its value (-fFILE, -f FILE).
+void Parser::short_arguments(const std::string &letters) {
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const Option *option = short_option(letters[i]);
+    if (option == nullptr) {
+      fail("unknown option " + quoted(std::string("-") + letters[i]));
+      return;
+    }
+    if (option->value == nullptr) {
+      option->apply(this, "");
+      continue;
+    }
+    if (i + 1 < letters.size()) {
+      option->apply(this, letters.substr(i + 1));
+    } else if (next_ < argc_) {
+      option->apply(this, argv_[next_++]);
+    } else {
+      fail(std::string("-") + letters[i] + " takes " + option->value_is);
+    }
+    return;
+  }
+}
+
+void Parser::hide(const std::string &names) {
+  for (std::size_t start = 0; start <= names.size();) {
+    std::size_t end = names.find(',', start);
+    if (end == std::string::npos) end = names.size();
+    const std::string name = names.substr(start, end - start);
+    Kind kind = Kind::covered;
+    if (!kind_named(name, &kind)) {
+      fail("--hide takes kinds of findings, and " + quoted(name) +
+           " is none (see --help)");
+      return;
+    }
+    parsed_.options.hidden.insert(kind);
+    start = end + 1;
+  }
+}
+
+// --diff OLD NEW: the value and the argument after it.
+void Parser::diff(const std::string &older) {
+  Options &options = parsed_.options;
+  if (diff_given_) {
+    fail("--diff is given twice");
+    return;
+  }
+  diff_given_ = true;
+  if (next_ >= argc_) {
+    fail("--diff takes two file names, OLD and NEW");
+    return;
+  }
+  options.old_files.push_back(older);
+  options.new_files.push_back(argv_[next_++]);
+}
+
+// What can't go together, named as given.
+void Parser::check_together() {
+  Options &options = parsed_.options;
+  if (help_ || version_) {
+    options.mode = help_ ? Options::Mode::help : Options::Mode::version;
+    return;
+  }
+  if (!options.old_files.empty() || !options.new_files.empty()) {
+    options.mode = Options::Mode::diff;
+    if (options.old_files.empty() || options.new_files.empty()) {
+      fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
+    } else if (!options.files.empty()) {
+      fail("a diff takes no -f: its files are OLD and NEW");
+    } else if (!options.rules.empty()) {
+      fail("a diff takes no rules, and " + quoted(options.rules.front()) +
+           " is given");
+    } else if (!options.addresses.empty() || !options.address_files.empty()) {
+      fail("a diff takes no --address or --addresses");
+    } else if (options.summary || options.summary_only || options.ranges ||
+               options.one_list) {
+      fail(
+          "a diff takes no --summary, --summary-only, --ranges or "
+          "--one-list");
+    }
+  } else if (options.files.empty() && options.rules.empty()) {
+    fail("no rules to check");
+  } else if (options.summary_only && options.ranges) {
+    fail("--summary-only takes no --ranges");
+  }
+  const std::size_t sources =
+      options.files.size() + options.address_files.size() +
+      options.old_files.size() + options.new_files.size() +
+      (options.rules.empty() ? 0 : 1);
+  if (sources > most_sources) {
+    fail("one run reads at most " + std::to_string(most_sources) +
+         " files, and " + std::to_string(sources) + " are given");
+  }
+  // The standard input can be read once.
+  int standard_inputs = 0;
+  for (const auto *names : {&options.files, &options.address_files,
+                            &options.old_files, &options.new_files}) {
+    standard_inputs +=
+        static_cast<int>(std::count(names->begin(), names->end(), "-"));
+  }
+  if (standard_inputs > 1) {
+    fail("the standard input can be read once, and - is given " +
+         std::to_string(standard_inputs) + " times");
+  }
+}
 
 }  // namespace
 

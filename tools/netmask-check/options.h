@@ -37,7 +37,8 @@ struct Parsed {
 Parsed parse_options(int argc, const char *const *argv);
 
 extern const char usage[];
-extern const char help[];
+// --help, made from the table of options and the kinds of findings.
+std::string help_text();
 
 }  // namespace netmask_check
 
