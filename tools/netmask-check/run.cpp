@@ -20,13 +20,14 @@ class Runner {
  public:
   Runner(const Options &options, std::FILE *out, std::FILE *err)
       : options_(options), err_(err) {
-    for (const std::string &name : options.files) add_source(name);
+    add_sources(options.files, &rule_sources_);
     if (!options.rules.empty()) {
       command_line_ = add_source(command_line_name);
+      rule_sources_.push_back(command_line_);
     }
-    for (const std::string &name : options.address_files) add_source(name);
-    for (const std::string &name : options.old_files) add_source(name);
-    for (const std::string &name : options.new_files) add_source(name);
+    add_sources(options.address_files, &address_sources_);
+    add_sources(options.old_files, &old_sources_);
+    add_sources(options.new_files, &new_sources_);
     printer_ = printer_for(options.format, out, sources_);
   }
 
@@ -48,6 +49,11 @@ class Runner {
   std::uint32_t add_source(const std::string &name) {
     sources_.push_back({name});
     return static_cast<std::uint32_t>(sources_.size() - 1);
+  }
+
+  void add_sources(const std::vector<std::string> &names,
+                   std::vector<std::uint32_t> *sources) {
+    for (const std::string &name : names) sources->push_back(add_source(name));
   }
 
   void complain(const std::string &message) {
@@ -89,17 +95,9 @@ class Runner {
   }
 
   std::vector<std::vector<std::uint32_t>> lists_asked_for() const {
-    std::vector<std::uint32_t> rule_sources;
-    for (std::uint32_t i = 0; i < options_.files.size(); ++i) {
-      rule_sources.push_back(i);
-    }
-    if (command_line_ != no_rule) rule_sources.push_back(command_line_);
+    if (options_.one_list) return {rule_sources_};
     std::vector<std::vector<std::uint32_t>> lists;
-    if (options_.one_list) {
-      lists.push_back(rule_sources);
-    } else {
-      for (const std::uint32_t source : rule_sources) lists.push_back({source});
-    }
+    for (const std::uint32_t source : rule_sources_) lists.push_back({source});
     return lists;
   }
 
@@ -201,10 +199,7 @@ class Runner {
     std::vector<AddressIndex> indexes;
     indexes.reserve(lists.size());
     for (const RuleList &list : lists) indexes.emplace_back(list);
-    const auto first_file = static_cast<std::uint32_t>(
-        options_.files.size() + (command_line_ != no_rule ? 1 : 0));
-    for (std::uint32_t f = 0; f < options_.address_files.size(); ++f) {
-      const std::uint32_t source = first_file + f;
+    for (const std::uint32_t source : address_sources_) {
       LineReader reader(sources_[source].name, LineKind::address);
       for (Line line{}; reader.next(&line);) {
         if (line.text.empty()) continue;
@@ -226,17 +221,12 @@ class Runner {
   void diff() {
     RuleList older;
     RuleList newer;
-    const auto first_old =
-        static_cast<std::uint32_t>(sources_.size() - options_.old_files.size() -
-                                   options_.new_files.size());
     bool read_both = true;
-    for (std::uint32_t i = 0; i < options_.old_files.size(); ++i) {
-      read_both = read(first_old + i, &older) && read_both;
+    for (const std::uint32_t source : old_sources_) {
+      read_both = read(source, &older) && read_both;
     }
-    const auto first_new =
-        static_cast<std::uint32_t>(first_old + options_.old_files.size());
-    for (std::uint32_t i = 0; i < options_.new_files.size(); ++i) {
-      read_both = read(first_new + i, &newer) && read_both;
+    for (const std::uint32_t source : new_sources_) {
+      read_both = read(source, &newer) && read_both;
     }
     if (!read_both) return;
     // The blocks are those of what was read; a limit fails the diff.
@@ -353,6 +343,11 @@ class Runner {
   std::FILE *err_;
   std::vector<Source> sources_;
   std::uint32_t command_line_ = no_rule;
+  // The sources of each kind, in the order the command line gives them.
+  std::vector<std::uint32_t> rule_sources_;
+  std::vector<std::uint32_t> address_sources_;
+  std::vector<std::uint32_t> old_sources_;
+  std::vector<std::uint32_t> new_sources_;
   std::unique_ptr<Printer> printer_;
   int status_ = 0;
 };
