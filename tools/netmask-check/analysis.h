@@ -13,6 +13,7 @@
 
 #include "findings.h"
 #include "lists.h"
+#include "report.h"
 
 namespace netmask_check {
 
@@ -61,16 +62,6 @@ inline void find(const RuleList &list, const std::vector<Source> &sources,
 void describe(Finding *finding, const RuleList &list,
               const std::vector<Source> &sources);
 
-// A CIDR block: NETWORK, with its host bits clear, and LENGTH from 0 to 32.
-struct Block {
-  std::uint32_t network;
-  int length;
-  std::uint64_t size() const { return std::uint64_t{1} << (32 - length); }
-  std::uint32_t last() const {
-    return static_cast<std::uint32_t>(network + size() - 1);
-  }
-};
-
 // What a list allows as a whole: its addresses merged into ranges, in
 // order, and whether a rule of length 0 lets in texts that are no address.
 struct Allowed {
@@ -87,10 +78,6 @@ Allowed take_allowed(RuleList *list);
 using EachBlock = std::function<void(const Block &)>;
 void each_block(const std::vector<Range> &ranges, const EachBlock &each);
 std::vector<Block> blocks_of(const std::vector<Range> &ranges);
-struct BlockCount {
-  std::uint64_t blocks = 0;
-  std::uint64_t addresses = 0;
-};
 BlockCount count_blocks(const std::vector<Range> &ranges);
 // The addresses of A that are not in B.
 std::vector<Range> difference(const std::vector<Range> &a,
@@ -148,6 +135,29 @@ std::string address_line_written(const AddressIndex &index,
 
 // The first rule of length 0, or no_rule.
 std::uint32_t first_of_length_zero(const RuleList &list);
+
+// What the list of index LIST answers for the address TEXT, which reads as
+// READING: the text itself, or what a line too long to keep reads as.
+Answer answer_of(std::uint32_t list_index, const RuleList &list,
+                 const AddressIndex &addresses, const std::string &text,
+                 std::string_view reading, Place at, bool from_file);
+
+// A diff's headlines: what each side allows as a whole, ADDED and REMOVED.
+Diff diff_of(const RuleList &older, const Allowed &old_allows,
+             const RuleList &newer, const Allowed &new_allows,
+             const std::vector<Range> &added,
+             const std::vector<Range> &removed);
+// The blocks of RANGES that the side LIST of DIFF adds, or removes, each
+// with the rules that let it in; none where that side allows everything,
+// which its headline says, and whose blocks would list only what the other
+// side does not allow.
+using EachDiffBlock = std::function<void(const DiffBlock &)>;
+void each_diff_block(const Diff &diff, bool added, const RuleList &list,
+                     const std::vector<Range> &ranges,
+                     const EachDiffBlock &each);
+// The findings of NEWER that OLDER has not, described.
+void find_new(const RuleList &older, const RuleList &newer,
+              const std::vector<Source> &sources, const Found &found);
 
 // What tells a finding that names no other rule from another list's: its
 // kind, its message, and its rule's text, whatever their places.

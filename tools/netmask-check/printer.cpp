@@ -50,7 +50,10 @@ class TextPrinter final : public Printer {
 
   void rule(const RuleRange &rule) override {
     const Explanation &explained = rule.explained;
-    if (!explained.allows) return;  // its error says what it does
+    if (!explained.allows) {
+      write(where(rule.place) + ": " + quoted(rule.text) + " allows nothing\n");
+      return;
+    }
     write(where(rule.place) + ": " + quoted(rule.text) + " allows " +
           range_text(explained.network, explained.length, explained.first,
                      explained.last) +
@@ -83,7 +86,7 @@ class TextPrinter final : public Printer {
                            ? where(answer.at) + ": " + quoted(answer.text)
                            : "address " + quoted(answer.text);
     // A text that is no plain quad says what it reads as.
-    if (answer.reads && dotted(answer.value) != answer.text) {
+    if (answer.reads && !answer.plain) {
       line += " (read as " + dotted(answer.value) + ")";
     }
     line += " in " + list_name(answer.list_sources) + ": ";
@@ -139,10 +142,7 @@ class TextPrinter final : public Printer {
 
   // Appended to one line kept from call to call, which a diff of a million
   // blocks writes with no allocation of its own for most of them.
-  void diff_block(const Diff &diff, const DiffBlock &block) override {
-    // A side that allows everything said so: its blocks would only list
-    // what the other side does not allow.
-    if ((block.added ? diff.newer : diff.older).allows_everything) return;
+  void diff_block(const Diff & /*diff*/, const DiffBlock &block) override {
     line_.assign(block.added ? "diff: + " : "diff: - ");
     add_block(&line_, block.block);
     for (std::size_t i = 0; i < block.by.size(); ++i) {

@@ -167,33 +167,6 @@ class Runner {
     printer_->tally(tally);
   }
 
-  // The answer for the address TEXT, which reads as READING: the text
-  // itself, or what a line too long to keep reads as.
-  static Answer answer_of(std::uint32_t index, const RuleList &list,
-                          const AddressIndex &addresses,
-                          const std::string &text, std::string_view reading,
-                          Place at, bool from_file) {
-    Answer answer;
-    answer.from_file = from_file;
-    answer.at = at;
-    answer.text = text;
-    answer.list = index;
-    answer.list_sources = list.sources;
-    answer.reads = read_address(reading, &answer.value);
-    const std::uint32_t rule = answer.reads
-                                   ? addresses.first_allowing(answer.value)
-                                   : addresses.first_allowing_all();
-    answer.allowed = rule != no_rule;
-    if (answer.allowed) {
-      answer.by_a_rule = true;
-      answer.allowed_by = {list.place(rule), list.text(rule)};
-    }
-    answer.no_rule_reads = addresses.first_reading() == no_rule &&
-                           addresses.first_allowing_all() == no_rule;
-    answer.library_writes = address_line_written(addresses, reading, text);
-    return answer;
-  }
-
   // Each line of each address file, against each list.
   void answer_files(const std::vector<RuleList> &lists) {
     std::vector<AddressIndex> indexes;
@@ -238,105 +211,28 @@ class Runner {
         difference(new_allows.ranges, old_allows.ranges);
     const std::vector<Range> removed =
         difference(old_allows.ranges, new_allows.ranges);
-    Diff diff;
-    diff.older = side(older, old_allows);
-    diff.newer = side(newer, new_allows);
-    diff.added = count_blocks(added);
-    diff.removed = count_blocks(removed);
-    diff.texts_that_are_no_address =
-        new_allows.all_texts == old_allows.all_texts ? 0
-        : new_allows.all_texts                       ? 1
-                                                     : -1;
+    const Diff diff =
+        diff_of(older, old_allows, newer, new_allows, added, removed);
     printer_->diff(diff);
-    diff_blocks(diff, true, newer, added);
-    diff_blocks(diff, false, older, removed);
+    printer_->diff_side(diff, true);
+    each_diff_block(diff, true, newer, added, [&](const DiffBlock &block) {
+      printer_->diff_block(diff, block);
+    });
+    printer_->diff_side(diff, false);
+    each_diff_block(diff, false, older, removed, [&](const DiffBlock &block) {
+      printer_->diff_block(diff, block);
+    });
     printer_->diff_end(diff);
     worst(diff.same() ? 0 : 1);
-    new_findings(older, newer);
-  }
-
-  static DiffSide side(const RuleList &list, const Allowed &allowed) {
-    DiffSide side;
-    side.sources = list.sources;
-    side.allows_everything = allowed.all_texts;
-    const std::uint32_t all = first_of_length_zero(list);
-    if (all != no_rule) side.all_texts_rule = {list.place(all), list.text(all)};
-    return side;
-  }
-
-  // The blocks of RANGES, each with the rules of LIST that let it in.
-  void diff_blocks(const Diff &diff, bool added, const RuleList &list,
-                   const std::vector<Range> &ranges) {
-    printer_->diff_side(diff, added);
-    LettingIn letting_in(list);
-    DiffBlock named{added, {}, {}, 0};  // its strings' room kept throughout
-    each_block(ranges, [&](const Block &block) {
-      const Letting letting = letting_in.of(block);
-      named.block = block;
-      named.rules = letting.count;
-      named.by.resize(letting.rules.size());
-      for (std::size_t i = 0; i < letting.rules.size(); ++i) {
-        named.by[i].place = list.place(letting.rules[i]);
-        list.assign_text(letting.rules[i], &named.by[i].text);
-      }
-      printer_->diff_block(diff, named);
-    });
-  }
-
-  // Findings of NEW that OLD has not. They are told apart by 64-bit keys:
-  // of a finding of where a rule lies, made of the ranges of the two rules,
-  // and of any other, of its rule's text and message. Two findings whose
-  // keys collide would hide one of NEW's; the blocks are exact whatever
-  // hides. The keys of NEW's findings of where rules lie are sorted and
-  // merged with OLD's, where a lookup of each would wait on memory.
-  void new_findings(const RuleList &older, const RuleList &newer) {
-    std::vector<std::uint64_t> known;
-    {
-      std::vector<CoverageKey> keys;
-      const Coverage coverage = coverage_of(older, &keys);
-      for (const CoverageKey &key : keys) known.push_back(key.key);
-      find(
-          older, coverage, sources_,
-          [&](const Finding &finding, std::uint32_t rule) {
-            if (!finding.names_another) {
-              known.push_back(finding_key(finding, older, rule));
-            }
-          },
-          false);
-    }
-    std::sort(known.begin(), known.end());
-    std::vector<CoverageKey> keys;
-    const Coverage coverage = coverage_of(newer, &keys);
-    std::sort(keys.begin(), keys.end(),
-              [](const CoverageKey &a, const CoverageKey &b) {
-                return a.key < b.key;
-              });
-    std::vector<bool> old_had(newer.size(), false);
-    auto at = known.begin();
-    for (const CoverageKey &key : keys) {
-      while (at != known.end() && *at < key.key) ++at;
-      old_had[key.rule] = at != known.end() && *at == key.key;
-    }
-    std::vector<CoverageKey>().swap(keys);
-    find(
-        newer, coverage, sources_,
-        [&](const Finding &finding, std::uint32_t rule) {
-          if (options_.hidden.count(finding.kind) != 0) return;
-          if (finding.names_another
-                  ? old_had[rule]
-                  : std::binary_search(known.begin(), known.end(),
-                                       finding_key(finding, newer, rule))) {
-            return;
-          }
-          // An error that the change brings fails the diff, as an error
-          // of a check does.
-          if (about(finding.kind).severity == Severity::error) worst(2);
-          Finding described = finding;
-          describe(&described, newer, sources_);
-          const std::string text = rule != no_rule ? newer.text(rule) : "";
-          printer_->finding(described, rule != no_rule ? &text : nullptr);
-        },
-        false);
+    find_new(older, newer, sources_,
+             [&](const Finding &finding, std::uint32_t rule) {
+               if (options_.hidden.count(finding.kind) != 0) return;
+               // An error that the change brings fails the diff, as an
+               // error of a check does.
+               if (about(finding.kind).severity == Severity::error) worst(2);
+               const std::string text = rule != no_rule ? newer.text(rule) : "";
+               printer_->finding(finding, rule != no_rule ? &text : nullptr);
+             });
   }
 
   const Options &options_;
