@@ -150,9 +150,8 @@ void find(const RuleList &list, const Coverage &coverage,
     const Place place = list.place(i);
     if (record.has(Record::too_long)) {
       found({Kind::line_too_long, place, too_long_message(list, i)}, i);
-    } else if (record.has(Record::kept_text)) {
-      const std::string text = list.text(i);
-      for (Trap &trap : traps_of(text, explain(text))) {
+    } else if (record.has(Record::trapped)) {
+      for (Trap &trap : list.traps(i)) {
         found({trap.kind, place, std::move(trap.message)}, i);
       }
     }

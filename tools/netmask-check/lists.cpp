@@ -65,10 +65,17 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
     cuts_.emplace_back(index, line.cut + line.text.size() - kept.size());
   } else if (!is_plain_form(line.text, explained)) {
     record.flags |= Record::kept_text;
+    // Found once, here, and kept for the findings.
+    std::vector<Trap> found = traps_of(line.text, explained);
     // A network that length 0 never reads, or any trap, makes another
     // rule of the same range the one to keep.
-    if (explained.network_unread || !traps_of(line.text, explained).empty()) {
+    if (explained.network_unread || !found.empty()) {
       record.flags |= Record::trapped;
+    }
+    for (Trap &trap : found) {
+      trap_bytes_ += trap.message.size();
+      trap_rules_.push_back(index);
+      traps_.push_back(std::move(trap));
     }
   }
   if (record.has(Record::kept_text)) {
@@ -127,6 +134,15 @@ std::uint64_t RuleList::cut(std::size_t rule) const {
   return found != cuts_.end() && found->first == index ? found->second : 0;
 }
 
+std::vector<Trap> RuleList::traps(std::size_t rule) const {
+  const auto index = static_cast<std::uint32_t>(rule);
+  const auto first =
+      std::lower_bound(trap_rules_.begin(), trap_rules_.end(), index);
+  const auto last = std::upper_bound(first, trap_rules_.end(), index);
+  return {traps_.begin() + (first - trap_rules_.begin()),
+          traps_.begin() + (last - trap_rules_.begin())};
+}
+
 Explanation RuleList::explanation(std::size_t rule) const {
   const Record &record = records[rule];
   if (!record.has(Record::too_long)) return explain(text(rule));
@@ -142,6 +158,8 @@ Explanation RuleList::explanation(std::size_t rule) const {
 }
 
 void RuleList::shrink() {
+  trap_rules_.shrink_to_fit();
+  traps_.shrink_to_fit();
   kept_rules_.shrink_to_fit();
   kept_starts_.shrink_to_fit();
   kept_bytes_.shrink_to_fit();
@@ -151,7 +169,7 @@ bool RuleList::full() {
   if (!limit.empty()) return true;
   if (records.size() + ranges.size() >= most) {
     limit = std::to_string(most) + " rules, the most that a list holds";
-  } else if (kept_bytes_.size() >= most_kept_bytes) {
+  } else if (kept_bytes_.size() + trap_bytes_ >= most_kept_bytes) {
     limit = "1 GiB of rule texts in no plain form, the most that a list holds";
   }
   return !limit.empty();

@@ -196,6 +196,8 @@ class RuleList {
   // The same, for a rule of kept_text, without a copy.
   std::string_view kept_text(std::size_t rule) const;
   std::uint64_t cut(std::size_t rule) const;
+  // The rule's traps, in order, found once as it was added.
+  std::vector<Trap> traps(std::size_t rule) const;
   // What the rule reads as: from its text, or for a line too long to keep,
   // from what its record holds of the whole line's reading.
   Explanation explanation(std::size_t rule) const;
@@ -233,6 +235,11 @@ class RuleList {
   std::vector<std::uint32_t> kept_rules_;
   std::vector<std::uint32_t> kept_starts_;
   std::string kept_bytes_;
+  // The traps of the rules that have any: each one's rule and the trap,
+  // and the bytes of their messages, which count as kept texts do.
+  std::vector<std::uint32_t> trap_rules_;
+  std::vector<Trap> traps_;
+  std::uint64_t trap_bytes_ = 0;
   // Rules too long to check, and the bytes of each that were cut.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> cuts_;
   mutable std::vector<Ranged> order_;
