@@ -93,6 +93,9 @@ class TextPrinter final : public Printer {
     if (answer.allowed) {
       line += "allowed by " + named(answer.allowed_by);
       if (!answer.reads) line += ", which allows texts that are no address";
+      if (!answer.library_writes.empty()) {
+        line += "; the rules before it write: " + answer.library_writes;
+      }
     } else if (answer.no_rule_reads) {
       line +=
           "denied, as no rule reads; the library writes each rule's own "
