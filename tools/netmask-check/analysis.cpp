@@ -406,12 +406,14 @@ std::uint64_t finding_key(const Finding &finding, const RuleList &list,
 }
 
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
-                 const AddressIndex &addresses, const std::string &text,
-                 std::string_view reading, Place at, bool from_file) {
+                 const AddressIndex &addresses, const AddressText &address) {
+  const std::string &text = address.text;
+  const std::string_view reading = address.reading;
   Answer answer;
-  answer.from_file = from_file;
-  answer.at = at;
+  answer.from_file = address.from_file;
+  answer.at = address.at;
   answer.text = text;
+  if (address.cut > 0) answer.line_bytes = text.size() + address.cut;
   answer.list = list_index;
   answer.list_sources = list.sources;
   answer.reads = read_address(reading, &answer.value);

@@ -136,11 +136,20 @@ std::string address_line_written(const AddressIndex &index,
 // The first rule of length 0, or no_rule.
 std::uint32_t first_of_length_zero(const RuleList &list);
 
-// What the list of index LIST answers for the address TEXT, which reads as
-// READING: the text itself, or what a line too long to keep reads as.
+// An address as it was given: an --address, or a line of an --addresses
+// file at AT, kept as TEXT and read as READING, which is the text itself
+// unless CUT bytes of a line too long to keep were left out of it.
+struct AddressText {
+  std::string text;
+  std::string_view reading;
+  std::uint64_t cut = 0;
+  Place at;
+  bool from_file = false;
+};
+
+// What the list of index LIST_INDEX answers for ADDRESS.
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
-                 const AddressIndex &addresses, const std::string &text,
-                 std::string_view reading, Place at, bool from_file);
+                 const AddressIndex &addresses, const AddressText &address);
 
 // A diff's headlines: what each side allows as a whole, ADDED and REMOVED.
 Diff diff_of(const RuleList &older, const Allowed &old_allows,

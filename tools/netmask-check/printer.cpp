@@ -85,6 +85,10 @@ class TextPrinter final : public Printer {
     std::string line = answer.from_file
                            ? where(answer.at) + ": " + quoted(answer.text)
                            : "address " + quoted(answer.text);
+    if (answer.line_bytes > 0) {
+      line += " (the line has " + std::to_string(answer.line_bytes) +
+              " bytes, shown cut)";
+    }
     // A text that is no plain quad says what it reads as.
     if (answer.reads && !answer.plain) {
       line += " (read as " + dotted(answer.value) + ")";
@@ -260,8 +264,11 @@ class JsonPrinter final : public Printer {
   void answer(const Answer &answer) override {
     std::string json = "{\"type\":\"address\"";
     if (answer.from_file) json += ",\"at\":{" + place(answer.at) + "}";
-    json += ",\"text\":" + json_string(answer.text) +
-            ",\"list\":" + std::to_string(answer.list) +
+    json += ",\"text\":" + json_string(answer.text);
+    if (answer.line_bytes > 0) {
+      json += ",\"line_bytes\":" + std::to_string(answer.line_bytes);
+    }
+    json += ",\"list\":" + std::to_string(answer.list) +
             ",\"reads_as\":" + (answer.reads ? address(answer.value) : "null") +
             ",\"allowed\":" + (answer.allowed ? "true" : "false") +
             ",\"allowed_by\":" +

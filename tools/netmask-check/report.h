@@ -54,8 +54,9 @@ struct Answer {
   bool from_file = false;  // an --addresses line, else an --address
   Place at;                // the address's own place, from_file
   std::string text;
-  bool reads = false;  // it is an address, read as value
-  bool plain = false;  // and text is value's dotted quad
+  std::uint64_t line_bytes = 0;  // of a line too long to keep: text is cut
+  bool reads = false;            // it is an address, read as value
+  bool plain = false;            // and text is value's dotted quad
   std::uint32_t value = 0;
   std::uint32_t list = 0;
   std::vector<std::uint32_t> list_sources;

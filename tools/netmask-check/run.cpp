@@ -124,8 +124,9 @@ class Runner {
         const AddressIndex addresses(list);
         std::uint64_t number = 0;
         for (const std::string &address : options_.addresses) {
-          printer_->answer(answer_of(index, list, addresses, address, address,
-                                     {command_line_, ++number}, false));
+          printer_->answer(answer_of(
+              index, list, addresses,
+              {address, address, 0, {command_line_, ++number}, false}));
         }
       }
       if (keep_lists) kept.push_back(std::move(list));
@@ -176,11 +177,13 @@ class Runner {
       LineReader reader(sources_[source].name, LineKind::address);
       for (Line line{}; reader.next(&line);) {
         if (line.text.empty()) continue;
-        const std::string text(line.text);
+        const AddressText address{std::string(line.text),
+                                  line.reading,
+                                  line.cut,
+                                  {source, line.number},
+                                  true};
         for (std::uint32_t i = 0; i < lists.size(); ++i) {
-          printer_->answer(answer_of(i, lists[i], indexes[i], text,
-                                     line.reading, {source, line.number},
-                                     true));
+          printer_->answer(answer_of(i, lists[i], indexes[i], address));
         }
       }
       if (!reader.error().empty()) {
