@@ -1,5 +1,6 @@
 #include "foreign.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -206,10 +207,9 @@ class Hints {
         !letter(text[last_dot + 1])) {
       return false;
     }
-    for (const char c : text) {
-      if (!letter(c) && !is_digit(c) && c != '.' && c != '-') return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+      return letter(c) || is_digit(c) || c == '.' || c == '-';
+    });
   }
 
   void no_octal_digit() {

@@ -72,7 +72,7 @@ void LongLine::add_to_rule(char byte) {
         blank_kept_ = true;
         return;
       }
-      step_ = Step::length_sign;
+      // The first byte after the white space may be a sign.
       [[fallthrough]];
     case Step::length_sign:
       step_ = Step::length_zeros;

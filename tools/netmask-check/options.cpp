@@ -63,7 +63,7 @@ class Parser {
   Parsed parsed_;
 };
 
-const Option options_table[] = {
+constexpr Option options_table[] = {
     {"file", 'f', "FILE", "a file name",
      "read rules from FILE, one a line ('-' for the standard input); blank "
      "lines and lines that start with # are skipped",
