@@ -141,6 +141,27 @@ class RandomLists {
   std::mt19937 engine_;
 };
 
+// The rules that a finding calls ones that never change an answer, and
+// those that a rule of length 0 covers, which its own finding counts.
+std::vector<bool> reported_redundant(const RuleList &list) {
+  const netmask_check::Coverage coverage = netmask_check::coverage_of(list);
+  std::vector<bool> redundant(list.size(), false);
+  netmask_check::find(
+      list, coverage, sources,
+      [&](const netmask_check::Finding &finding, std::uint32_t rule) {
+        if (finding.kind == Kind::covered || finding.kind == Kind::same_range) {
+          redundant[rule] = true;
+        }
+      });
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (coverage.covered_by[i] != no_rule &&
+        coverage.covered_by[i] == coverage.allows_all) {
+      redundant[i] = true;
+    }
+  }
+  return redundant;
+}
+
 // Removing every rule that a finding calls one that never changes an
 // answer, and every rule that a rule of length 0 covers, changes no answer.
 TEST(NetmaskCheck, RemovingTheRedundantRulesChangesNoAnswer) {
@@ -149,22 +170,7 @@ TEST(NetmaskCheck, RemovingTheRedundantRulesChangesNoAnswer) {
   int removed = 0;
   for (int round = 0; round < 500; ++round) {
     const RuleList list = list_of(lists.file());
-    const netmask_check::Coverage coverage = netmask_check::coverage_of(list);
-    std::vector<bool> redundant(list.size(), false);
-    netmask_check::find(
-        list, sources,
-        [&](const netmask_check::Finding &finding, std::uint32_t rule) {
-          if (finding.kind == Kind::covered ||
-              finding.kind == Kind::same_range) {
-            redundant[rule] = true;
-          }
-        });
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (coverage.covered_by[i] != no_rule &&
-          coverage.covered_by[i] == coverage.allows_all) {
-        redundant[i] = true;
-      }
-    }
+    const std::vector<bool> redundant = reported_redundant(list);
     RuleList kept;
     kept.sources.push_back(0);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -190,22 +196,7 @@ TEST(NetmaskCheck, EveryRuleThatAnotherHoldsIsReportedButOneOfEachRange) {
   int checked = 0;
   for (int round = 0; round < 500; ++round) {
     const RuleList list = list_of(lists.file());
-    const netmask_check::Coverage coverage = netmask_check::coverage_of(list);
-    std::vector<bool> reported(list.size(), false);
-    netmask_check::find(
-        list, sources,
-        [&](const netmask_check::Finding &finding, std::uint32_t rule) {
-          if (finding.kind == Kind::covered ||
-              finding.kind == Kind::same_range) {
-            reported[rule] = true;
-          }
-        });
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (coverage.covered_by[i] != no_rule &&
-          coverage.covered_by[i] == coverage.allows_all) {
-        reported[i] = true;
-      }
-    }
+    const std::vector<bool> reported = reported_redundant(list);
     const auto &records = list.records;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!records[i].has(netmask_check::Record::allows)) continue;
