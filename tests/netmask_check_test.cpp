@@ -410,7 +410,8 @@ Answers answers_in(const std::string &report, netmask_check::Format format,
 
 // Every mode answers each address as a host's loop over allow_netmask does:
 // random lists, each combination of --summary, --summary-only and
-// --one-list, addresses from -a and from -A, in text and in JSON.
+// --one-list, addresses from -a and from -A, in text and in JSON, each
+// answer written, or only those that allow, or only those that deny.
 TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
   RandomLists lists(20261228);
   const QuietStderr quiet;
@@ -418,7 +419,7 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
   const std::vector<std::string> files = {folder + "modes-a.rules",
                                           folder + "modes-b.rules"};
   const std::string address_file = folder + "modes.addresses";
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < 12; ++round) {
     std::vector<std::string> texts;
     std::vector<std::string> addresses;
     for (const std::string &file : files) {
@@ -445,6 +446,10 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
       }
       options.format = (mode & 16) != 0 ? netmask_check::Format::json
                                         : netmask_check::Format::text;
+      using Written = netmask_check::Options::Answers;
+      const Written filters[] = {Written::all, Written::allowed,
+                                 Written::denied};
+      options.answers = filters[round % 3];
       // The lists as the run names them, each with its rules.
       std::vector<std::pair<std::string, std::vector<std::string>>> expected;
       if (options.one_list) {
@@ -463,8 +468,7 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
       int count = 0;
       const Answers answers =
           answers_in(run_output(options), options.format, list_names, &count);
-      EXPECT_EQ(count, static_cast<int>(addresses.size() * expected.size()))
-          << "mode " << mode;
+      int wanted = 0;
       for (const auto &list : expected) {
         for (const std::string &address : addresses) {
           bool allowed = false;
@@ -473,12 +477,20 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
                 allowed || allow_netmask(rule.c_str(), address.c_str()) == 1;
           }
           const auto found = answers.find({list.first, address});
+          if ((options.answers == Written::allowed && !allowed) ||
+              (options.answers == Written::denied && allowed)) {
+            EXPECT_EQ(found, answers.end())
+                << "mode " << mode << ": " << address << " in " << list.first;
+            continue;
+          }
+          ++wanted;
           ASSERT_NE(found, answers.end())
               << "mode " << mode << ": " << address << " in " << list.first;
           EXPECT_EQ(found->second, allowed)
               << "mode " << mode << ": " << address << " in " << list.first;
         }
       }
+      EXPECT_EQ(count, wanted) << "mode " << mode;
     }
   }
 }

@@ -152,9 +152,13 @@ struct Place {
 
 struct Finding {
   Finding(Kind kind_, Place place_, std::string message_)
-      : kind(kind_), place(place_), message(std::move(message_)) {}
+      : kind(kind_),
+        severity(about(kind_).severity),
+        place(place_),
+        message(std::move(message_)) {}
 
   Kind kind;
+  Severity severity;  // its kind's, unless --error makes it an error
   Place place;
   std::string message;  // with every text in it quoted
   // The other rule of the list that it names, where it names one.

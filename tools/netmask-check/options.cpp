@@ -43,7 +43,17 @@ class Parser {
   void fail(const std::string &message) {
     if (parsed_.error.empty()) parsed_.error = message;
   }
-  void hide(const std::string &names);
+  // The kinds NAMES names for OPTION, into KINDS; for --error, all is
+  // every kind.
+  void kinds(const char *option, const std::string &names,
+             std::set<Kind> *kinds);
+  void answers(Options::Answers which) {
+    if (options().answers != Options::Answers::all &&
+        options().answers != which) {
+      fail("--allowed-only and --denied-only can't go together");
+    }
+    options().answers = which;
+  }
   void diff(const std::string &older);
   void ask_for_help() { help_ = true; }
   void ask_for_version() { version_ = true; }
@@ -87,9 +97,26 @@ constexpr Option options_table[] = {
      [](Parser *p, const std::string &v) {
        p->options().address_files.push_back(v);
      }},
+    {"allowed-only", '\0', nullptr, nullptr,
+     "of the answers, write only those that allow",
+     [](Parser *p, const std::string &) {
+       p->answers(Options::Answers::allowed);
+     }},
+    {"denied-only", '\0', nullptr, nullptr,
+     "of the answers, write only those that deny",
+     [](Parser *p, const std::string &) {
+       p->answers(Options::Answers::denied);
+     }},
     {"hide", '\0', "KIND[,KIND...]", "kinds of findings",
      "leave out findings of those kinds; they count for nothing",
-     [](Parser *p, const std::string &v) { p->hide(v); }},
+     [](Parser *p, const std::string &v) {
+       p->kinds("--hide", v, &p->options().hidden);
+     }},
+    {"error", '\0', "KIND[,KIND...]", "kinds of findings, or all",
+     "make findings of those kinds errors; all makes every warning one",
+     [](Parser *p, const std::string &v) {
+       p->kinds("--error", v, &p->options().errors);
+     }},
     {"diff", '\0', "OLD NEW", "two file names",
      "what a change from the file OLD to NEW changes",
      [](Parser *p, const std::string &v) { p->diff(v); }},
@@ -198,11 +225,12 @@ std::string help_text() {
       "line is wrong. With a diff: 0 when the two allow the same, 1 when they\n"
       "differ, 2 on an error, or on an error finding that NEW brings.\n"
       "\n"
-      "Kinds of findings:\n";
+      "Kinds of findings, each a warning unless marked an error:\n";
   for (const KindInfo &kind : kinds) {
     std::string line = std::string("  ") + kind.name;
     line.resize(22, ' ');
-    text += line + " " + kind.what + "\n";
+    text += line + (kind.severity == Severity::error ? " error: " : " ") +
+            kind.what + "\n";
   }
   return text;
 }
@@ -275,18 +303,24 @@ void Parser::short_arguments(const std::string &letters) {
   }
 }
 
-void Parser::hide(const std::string &names) {
+void Parser::kinds(const char *option, const std::string &names,
+                   std::set<Kind> *kinds) {
   for (std::size_t start = 0; start <= names.size();) {
     std::size_t end = names.find(',', start);
     if (end == std::string::npos) end = names.size();
     const std::string name = names.substr(start, end - start);
     Kind kind = Kind::covered;
-    if (!kind_named(name, &kind)) {
-      fail("--hide takes kinds of findings, and " + quoted(name) +
-           " is none (see --help)");
+    if (name == "all" && std::strcmp(option, "--error") == 0) {
+      for (const KindInfo &info : netmask_check::kinds) {
+        kinds->insert(info.kind);
+      }
+    } else if (kind_named(name, &kind)) {
+      kinds->insert(kind);
+    } else {
+      fail(std::string(option) + " takes kinds of findings, and " +
+           quoted(name) + " is none (see --help)");
       return;
     }
-    parsed_.options.hidden.insert(kind);
     start = end + 1;
   }
 }
@@ -323,8 +357,11 @@ void Parser::check_together() {
     } else if (!options.rules.empty()) {
       fail("a diff takes no rules, and " + quoted(options.rules.front()) +
            " is given");
-    } else if (!options.addresses.empty() || !options.address_files.empty()) {
-      fail("a diff takes no --address or --addresses");
+    } else if (!options.addresses.empty() || !options.address_files.empty() ||
+               options.answers != Options::Answers::all) {
+      fail(
+          "a diff takes no --address, --addresses, --allowed-only or "
+          "--denied-only");
     } else if (options.summary || options.summary_only || options.ranges ||
                options.one_list) {
       fail(

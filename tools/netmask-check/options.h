@@ -26,6 +26,9 @@ struct Options {
   std::vector<std::string> old_files;  // --diff OLD NEW, --old, --new
   std::vector<std::string> new_files;
   std::set<Kind> hidden;
+  std::set<Kind> errors;  // --error: findings of these kinds are errors
+  // --allowed-only, --denied-only: which answers are written.
+  enum class Answers { all, allowed, denied } answers = Answers::all;
 };
 
 // The options, or the message of a usage error.

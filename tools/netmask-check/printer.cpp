@@ -65,7 +65,7 @@ class TextPrinter final : public Printer {
     line_.clear();
     add_where(finding.place);
     line_ += ": ";
-    line_ += severity_name(info.severity);
+    line_ += severity_name(finding.severity);
     line_ += ": ";
     line_ += finding.message;
     line_ += " [";
@@ -243,7 +243,7 @@ class JsonPrinter final : public Printer {
     const KindInfo &info = about(finding.kind);
     std::string json = std::string("{\"type\":\"finding\",\"kind\":\"") +
                        info.name + "\",\"severity\":\"" +
-                       severity_name(info.severity) + "\"," +
+                       severity_name(finding.severity) + "\"," +
                        place(finding.place);
     if (text != nullptr) json += ",\"text\":" + json_string(*text);
     json += ",\"message\":" + json_plain(finding.message);

@@ -65,6 +65,39 @@ class Runner {
     if (status > status_) status_ = status;
   }
 
+  // Whether FINDING counts, as --hide leaves it; if so, with the severity
+  // that --error gives it, toward the run's status, where a warning of a
+  // diff's counts for nothing.
+  bool counts(Finding *finding) {
+    if (options_.hidden.count(finding->kind) != 0) return false;
+    if (options_.errors.count(finding->kind) != 0) {
+      finding->severity = Severity::error;
+    }
+    if (finding->severity == Severity::error) {
+      worst(2);
+    } else if (options_.mode != Options::Mode::diff) {
+      worst(1);
+    }
+    return true;
+  }
+
+  // Whether ANSWER is one that --allowed-only or --denied-only writes.
+  bool written(const Answer &answer) const {
+    switch (options_.answers) {
+      case Options::Answers::allowed:
+        return answer.allowed;
+      case Options::Answers::denied:
+        return !answer.allowed;
+      case Options::Answers::all:
+        break;
+    }
+    return true;
+  }
+
+  void answer(const Answer &answer) {
+    if (written(answer)) printer_->answer(answer);
+  }
+
   // Reads SOURCE into LIST, or says why it can't. A list that reaches a
   // limit keeps what it read, and reads no further.
   bool read(std::uint32_t source, RuleList *list) {
@@ -124,7 +157,7 @@ class Runner {
         const AddressIndex addresses(list);
         std::uint64_t number = 0;
         for (const std::string &address : options_.addresses) {
-          printer_->answer(answer_of(
+          answer(answer_of(
               index, list, addresses,
               {address, address, 0, {command_line_, ++number}, false}));
         }
@@ -155,12 +188,11 @@ class Runner {
             {list.place(ranged), list.text(ranged), list.explanation(ranged)});
       }
     };
-    find(list, sources_, [&](const Finding &finding, std::uint32_t rule) {
+    find(list, sources_, [&](const Finding &found, std::uint32_t rule) {
       if (rule != no_rule) ranges_up_to(rule + 1);
-      if (options_.hidden.count(finding.kind) != 0) return;
-      const bool error = about(finding.kind).severity == Severity::error;
-      ++(error ? tally.errors : tally.warnings);
-      worst(error ? 2 : 1);
+      Finding finding = found;
+      if (!counts(&finding)) return;
+      ++(finding.severity == Severity::error ? tally.errors : tally.warnings);
       const std::string text = rule != no_rule ? list.text(rule) : "";
       printer_->finding(finding, rule != no_rule ? &text : nullptr);
     });
@@ -183,7 +215,7 @@ class Runner {
                                   {source, line.number},
                                   true};
         for (std::uint32_t i = 0; i < lists.size(); ++i) {
-          printer_->answer(answer_of(i, lists[i], indexes[i], address));
+          answer(answer_of(i, lists[i], indexes[i], address));
         }
       }
       if (!reader.error().empty()) {
@@ -227,12 +259,12 @@ class Runner {
     });
     printer_->diff_end(diff);
     worst(diff.same() ? 0 : 1);
+    // An error that the change brings fails the diff, as an error of a
+    // check does.
     find_new(older, newer, sources_,
-             [&](const Finding &finding, std::uint32_t rule) {
-               if (options_.hidden.count(finding.kind) != 0) return;
-               // An error that the change brings fails the diff, as an
-               // error of a check does.
-               if (about(finding.kind).severity == Severity::error) worst(2);
+             [&](const Finding &found, std::uint32_t rule) {
+               Finding finding = found;
+               if (!counts(&finding)) return;
                const std::string text = rule != no_rule ? newer.text(rule) : "";
                printer_->finding(finding, rule != no_rule ? &text : nullptr);
              });
