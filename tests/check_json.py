@@ -24,14 +24,14 @@ FIELDS = {
     "tally": ({"type", "list", "sources", "rules", "errors", "warnings"},
               set()),
     "address": ({"type", "text", "list", "reads_as", "allowed",
-                 "allowed_by"}, {"at", "library_writes"}),
+                 "allowed_by"}, {"at", "library_writes", "line_bytes"}),
     "summary": ({"type", "list", "sources", "blocks", "addresses",
                  "texts_that_are_no_address"}, set()),
     "block": ({"type", "network", "length", "addresses"},
               {"list", "change", "by", "rules"}),
     "diff": ({"type", "old", "new", "same", "added", "removed",
-              "texts_that_are_no_address", "old_allows_everything",
-              "new_allows_everything"}, set()),
+              "texts_that_are_no_address", "only_widening",
+              "old_allows_everything", "new_allows_everything"}, set()),
 }
 PLACE = {"source", "line"}
 

@@ -447,17 +447,22 @@ DiffSide side_of(const RuleList &list, const Allowed &allowed) {
 
 Diff diff_of(const RuleList &older, const Allowed &old_allows,
              const RuleList &newer, const Allowed &new_allows,
-             const std::vector<Range> &added,
-             const std::vector<Range> &removed) {
+             const std::vector<Range> &added, const std::vector<Range> &removed,
+             bool only_widening) {
   Diff diff;
   diff.older = side_of(older, old_allows);
   diff.newer = side_of(newer, new_allows);
   diff.added = count_blocks(added);
   diff.removed = count_blocks(removed);
-  diff.texts_that_are_no_address = new_allows.all_texts == old_allows.all_texts
-                                       ? 0
-                                   : new_allows.all_texts ? 1
-                                                          : -1;
+  if (new_allows.all_texts != old_allows.all_texts) {
+    diff.texts_that_are_no_address = new_allows.all_texts ? 1 : -1;
+  }
+  if (only_widening) {
+    diff.only_widening = true;
+    diff.older.allows_everything = false;
+    diff.removed = {};
+    if (diff.texts_that_are_no_address < 0) diff.texts_that_are_no_address = 0;
+  }
   return diff;
 }
 

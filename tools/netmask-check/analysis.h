@@ -151,11 +151,12 @@ struct AddressText {
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
                  const AddressIndex &addresses, const AddressText &address);
 
-// A diff's headlines: what each side allows as a whole, ADDED and REMOVED.
+// A diff's headlines: what each side allows as a whole, ADDED and REMOVED;
+// or with ONLY_WIDENING, what NEW lets in that OLD shut out alone.
 Diff diff_of(const RuleList &older, const Allowed &old_allows,
              const RuleList &newer, const Allowed &new_allows,
-             const std::vector<Range> &added,
-             const std::vector<Range> &removed);
+             const std::vector<Range> &added, const std::vector<Range> &removed,
+             bool only_widening);
 // The blocks of RANGES that the side LIST of DIFF adds, or removes, each
 // with the rules that let it in; none where that side allows everything,
 // which its headline says, and whose blocks would list only what the other

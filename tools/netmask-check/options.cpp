@@ -129,6 +129,10 @@ constexpr Option options_table[] = {
      [](Parser *p, const std::string &v) {
        p->options().new_files.push_back(v);
      }},
+    {"only-widening", '\0', nullptr, nullptr,
+     "a diff of what NEW lets in that OLD shut out, and nothing else: it "
+     "exits 1 when the change widens, 0 when it only narrows",
+     [](Parser *p, const std::string &) { p->options().only_widening = true; }},
     {"format", '\0', "FORMAT", "text or json",
      "text, or json: one JSON object a line",
      [](Parser *p, const std::string &v) {
@@ -368,6 +372,8 @@ void Parser::check_together() {
           "a diff takes no --summary, --summary-only, --ranges or "
           "--one-list");
     }
+  } else if (options.only_widening) {
+    fail("--only-widening takes a diff: --diff OLD NEW, or --old and --new");
   } else if (options.files.empty() && options.rules.empty()) {
     fail("no rules to check");
   } else if (options.summary_only && options.ranges) {

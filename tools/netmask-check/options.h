@@ -25,6 +25,7 @@ struct Options {
   std::vector<std::string> address_files;
   std::vector<std::string> old_files;  // --diff OLD NEW, --old, --new
   std::vector<std::string> new_files;
+  bool only_widening = false;  // a diff of what NEW lets in alone
   std::set<Kind> hidden;
   std::set<Kind> errors;  // --error: findings of these kinds are errors
   // --allowed-only, --denied-only: which answers are written.

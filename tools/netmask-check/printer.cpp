@@ -304,6 +304,7 @@ class JsonPrinter final : public Printer {
           (diff.same() ? "true" : "false") + ",\"added\":" + count(diff.added) +
           ",\"removed\":" + count(diff.removed) +
           ",\"texts_that_are_no_address\":" + texts +
+          ",\"only_widening\":" + (diff.only_widening ? "true" : "false") +
           ",\"old_allows_everything\":" + side(diff.older) +
           ",\"new_allows_everything\":" + side(diff.newer) + "}\n");
   }

@@ -93,6 +93,8 @@ struct Diff {
   // Texts that are no address: +1 when only NEW allows them, -1 when only
   // OLD does.
   int texts_that_are_no_address = 0;
+  // Of what NEW lets in that OLD shut out alone: nothing of OLD's is told.
+  bool only_widening = false;
   bool same() const {
     return added.blocks == 0 && removed.blocks == 0 &&
            texts_that_are_no_address == 0;

@@ -246,19 +246,22 @@ class Runner {
         difference(new_allows.ranges, old_allows.ranges);
     const std::vector<Range> removed =
         difference(old_allows.ranges, new_allows.ranges);
-    const Diff diff =
-        diff_of(older, old_allows, newer, new_allows, added, removed);
+    const Diff diff = diff_of(older, old_allows, newer, new_allows, added,
+                              removed, options_.only_widening);
     printer_->diff(diff);
     printer_->diff_side(diff, true);
     each_diff_block(diff, true, newer, added, [&](const DiffBlock &block) {
       printer_->diff_block(diff, block);
     });
-    printer_->diff_side(diff, false);
-    each_diff_block(diff, false, older, removed, [&](const DiffBlock &block) {
-      printer_->diff_block(diff, block);
-    });
+    if (!diff.only_widening) {
+      printer_->diff_side(diff, false);
+      each_diff_block(diff, false, older, removed, [&](const DiffBlock &block) {
+        printer_->diff_block(diff, block);
+      });
+    }
     printer_->diff_end(diff);
     worst(diff.same() ? 0 : 1);
+    if (diff.only_widening) return;
     // An error that the change brings fails the diff, as an error of a
     // check does.
     find_new(older, newer, sources_,
