@@ -137,6 +137,45 @@ std::string too_long_message(const RuleList &list, std::uint32_t rule) {
 
 }  // namespace
 
+namespace {
+
+// The kinds of MASK by name, joined by commas.
+std::string kind_names(std::uint64_t mask) {
+  std::string names;
+  for (const KindInfo &info : kinds) {
+    if ((mask & kind_bit(info.kind)) == 0) continue;
+    names += (names.empty() ? "" : ",") + std::string(info.name);
+  }
+  return names;
+}
+
+// An allow comment that keeps nothing out, of the kinds it names, USED.
+void find_unused(const RuleList::AllowComment &comment, std::uint64_t used,
+                 const Found &found) {
+  const std::string said = "the allow comment ";
+  if (comment.rule == no_rule) {
+    found({Kind::unused_allow, comment.place,
+           said + "comes before no rule, so it allows nothing"},
+          no_rule);
+    return;
+  }
+  if (!comment.unknown.empty()) {
+    found({Kind::unused_allow, comment.place,
+           said + "names " + quoted(comment.unknown) +
+               ", which is no kind of finding (see --help)"},
+          no_rule);
+  }
+  const std::uint64_t unused = comment.kinds & ~used;
+  if (unused != 0) {
+    found({Kind::unused_allow, comment.place,
+           said + "allows " + kind_names(unused) +
+               ", and the rule after it has no such finding"},
+          no_rule);
+  }
+}
+
+}  // namespace
+
 void find(const RuleList &list, const Coverage &coverage,
           const std::vector<Source> &sources, const Found &found,
           bool messages) {
@@ -145,14 +184,25 @@ void find(const RuleList &list, const Coverage &coverage,
   for (const std::uint32_t cover : coverage.covered_by) {
     if (cover != no_rule && cover == coverage.allows_all) ++covered_by_all;
   }
+  // The kinds that each allow comment kept out.
+  std::vector<std::uint64_t> used(list.allow_comments.size(), 0);
+  const auto of_rule = [&](Finding finding, std::uint32_t rule) {
+    const RuleList::AllowComment *comment = list.allow_comment_of(rule);
+    if (comment != nullptr && (comment->kinds & kind_bit(finding.kind)) != 0) {
+      finding.allowed_by_comment = true;
+      used[static_cast<std::size_t>(comment - list.allow_comments.data())] |=
+          kind_bit(finding.kind);
+    }
+    found(finding, rule);
+  };
   for (std::uint32_t i = 0; i < list.size(); ++i) {
     const Record &record = list.records[i];
     const Place place = list.place(i);
     if (record.has(Record::too_long)) {
-      found({Kind::line_too_long, place, too_long_message(list, i)}, i);
+      of_rule({Kind::line_too_long, place, too_long_message(list, i)}, i);
     } else if (record.has(Record::trapped)) {
       for (Trap &trap : list.traps(i)) {
-        found({trap.kind, place, std::move(trap.message)}, i);
+        of_rule({trap.kind, place, std::move(trap.message)}, i);
       }
     }
     const std::uint32_t cover = coverage.covered_by[i];
@@ -162,15 +212,18 @@ void find(const RuleList &list, const Coverage &coverage,
       finding.names_another = true;
       finding.other_rule = cover;
       if (messages) describe(&finding, list, sources);
-      found(finding, i);
+      of_rule(finding, i);
     }
     if (i == coverage.allows_all) {
       const std::string text = list.text(i);
-      found({is_plain_allows_all(text) ? Kind::allows_all
-                                       : Kind::hidden_allows_all,
-             place, allows_all_message(text, record, covered_by_all)},
-            i);
+      of_rule({is_plain_allows_all(text) ? Kind::allows_all
+                                         : Kind::hidden_allows_all,
+               place, allows_all_message(text, record, covered_by_all)},
+              i);
     }
+  }
+  for (std::size_t c = 0; c < list.allow_comments.size(); ++c) {
+    find_unused(list.allow_comments[c], used[c], found);
   }
 }
 

@@ -36,6 +36,7 @@ enum class Kind : unsigned char {
   same_range,
   covered,
   // A list as a whole.
+  unused_allow,
   crlf,
   empty_list,
   byte_order_mark,
@@ -96,6 +97,8 @@ constexpr KindInfo kinds[] = {
      "a rule whose range another rule of its list has too"},
     {Kind::covered, "covered", Severity::warning,
      "a rule inside another rule of its list"},
+    {Kind::unused_allow, "unused-allow", Severity::warning,
+     "an allow comment that keeps no finding out"},
     {Kind::crlf, "crlf", Severity::warning, "lines that end in CR LF"},
     {Kind::empty_list, "empty-list", Severity::warning,
      "a list with no rules, which allows nothing"},
@@ -127,6 +130,12 @@ constexpr bool kinds_in_order() {
   return true;
 }
 static_assert(kinds_in_order(), "kinds[] has a row for each Kind, in order");
+static_assert(sizeof kinds / sizeof kinds[0] <= 64,
+              "a set of kinds fits a 64-bit mask");
+
+constexpr std::uint64_t kind_bit(Kind kind) {
+  return std::uint64_t{1} << static_cast<unsigned>(kind);
+}
 
 inline const KindInfo &about(Kind kind) {
   return kinds[static_cast<unsigned>(kind)];
@@ -159,6 +168,8 @@ struct Finding {
 
   Kind kind;
   Severity severity;  // its kind's, unless --error makes it an error
+  // An allow comment before its rule keeps it out of the report.
+  bool allowed_by_comment = false;
   Place place;
   std::string message;  // with every text in it quoted
   // The other rule of the list that it names, where it names one.

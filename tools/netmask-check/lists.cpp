@@ -24,7 +24,10 @@ bool RuleList::add_line(std::uint32_t source, const Line &line) {
   if (line.number == 1 && line.text.substr(0, 3) == "\xef\xbb\xbf") {
     byte_order_marks.push_back(source);
   }
-  if (!is_rule(line.reading)) return true;
+  if (!is_rule(line.reading)) {
+    if (!ranges_only) add_comment(source, line);
+    return true;
+  }
   if (full()) {
     if (limit_place.line == 0) limit_place = {source, line.number};
     return false;
@@ -42,6 +45,12 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   }
   Record record{0, static_cast<std::uint32_t>(line.number),
                 static_cast<std::uint16_t>(source), 0, 0};
+  if (allow_pending_) {
+    allow_comments.back().rule = index;
+    allowed_rules_.emplace_back(
+        index, static_cast<std::uint32_t>(allow_comments.size() - 1));
+  }
+  allow_pending_ = false;
   if (line.ends_in_cr) ++crlf_rules;
   const Explanation explained = explain(line.reading);
   if (ranges_only) {
@@ -163,6 +172,64 @@ void RuleList::shrink() {
   kept_rules_.shrink_to_fit();
   kept_starts_.shrink_to_fit();
   kept_bytes_.shrink_to_fit();
+}
+
+namespace {
+
+// The kinds of an allow comment, "# netmask-check: allow KIND[,KIND...]",
+// after any white space; false for any other line.
+bool allow_comment_kinds(std::string_view text, std::string_view *kinds) {
+  const auto skip_blanks = [&] {
+    while (!text.empty() && netmask_rule::is_space(text.front())) {
+      text.remove_prefix(1);
+    }
+  };
+  const auto word = [&](std::string_view expected) {
+    skip_blanks();
+    if (text.substr(0, expected.size()) != expected) return false;
+    text.remove_prefix(expected.size());
+    return true;
+  };
+  if (!word("#") || !word("netmask-check:") || !word("allow")) return false;
+  skip_blanks();
+  std::size_t end = 0;
+  while (end < text.size() && !netmask_rule::is_space(text[end])) ++end;
+  *kinds = text.substr(0, end);
+  return !kinds->empty();
+}
+
+}  // namespace
+
+void RuleList::add_comment(std::uint32_t source, const Line &line) {
+  allow_pending_ = false;
+  std::string_view names;
+  if (!allow_comment_kinds(line.text, &names)) return;
+  AllowComment comment;
+  comment.place = {source, line.number};
+  for (std::size_t start = 0; start <= names.size();) {
+    std::size_t end = names.find(',', start);
+    if (end == std::string_view::npos) end = names.size();
+    const std::string name(names.substr(start, end - start));
+    Kind kind = Kind::covered;
+    if (kind_named(name, &kind)) {
+      comment.kinds |= kind_bit(kind);
+    } else if (comment.unknown.empty()) {
+      comment.unknown = name;
+    }
+    start = end + 1;
+  }
+  allow_comments.push_back(std::move(comment));
+  allow_pending_ = true;
+}
+
+const RuleList::AllowComment *RuleList::allow_comment_of(
+    std::size_t rule) const {
+  const auto found =
+      std::lower_bound(allowed_rules_.begin(), allowed_rules_.end(), rule,
+                       [](const std::pair<std::uint32_t, std::uint32_t> &entry,
+                          std::size_t index) { return entry.first < index; });
+  if (found == allowed_rules_.end() || found->first != rule) return nullptr;
+  return &allow_comments[found->second];
 }
 
 bool RuleList::full() {

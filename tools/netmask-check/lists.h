@@ -167,6 +167,18 @@ class RuleList {
   std::uint64_t crlf_rules = 0;
   // The sources that start with a UTF-8 byte order mark.
   std::vector<std::uint32_t> byte_order_marks;
+  // Each comment "# netmask-check: allow KIND[,KIND...]", in order: where it
+  // is, the kinds it names, the names that are no kind, and the rule just
+  // after it, or no_rule where the next line is none.
+  struct AllowComment {
+    Place place;
+    std::uint64_t kinds = 0;
+    std::string unknown;
+    std::uint32_t rule = UINT32_MAX;
+  };
+  std::vector<AllowComment> allow_comments;
+  // The allow comment just before RULE, or null.
+  const AllowComment *allow_comment_of(std::size_t rule) const;
 
   // Adds a line of SOURCE, a rule or one to skip (blank, or a comment). A
   // line that was cut is read as what it reads as, and shown as it starts.
@@ -225,6 +237,12 @@ class RuleList {
 
  private:
   void add_rule(std::uint32_t source, const Line &line);
+  // Takes an allow comment, or ends the one before.
+  void add_comment(std::uint32_t source, const Line &line);
+  bool allow_pending_ = false;
+  // The rules that an allow comment comes just before, in order, each with
+  // its comment's index.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> allowed_rules_;
   // Whether the list has reached a limit; if so, limit says which.
   bool full();
 

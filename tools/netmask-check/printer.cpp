@@ -78,7 +78,12 @@ class TextPrinter final : public Printer {
     write(list_name(tally.sources) + ": " +
           count_of(tally.errors, "error", "errors") + ", " +
           count_of(tally.warnings, "warning", "warnings") + ", " +
-          count_of(tally.rules, "rule", "rules") + "\n");
+          count_of(tally.rules, "rule", "rules") +
+          (tally.allowed_by_comments > 0
+               ? ", " + std::to_string(tally.allowed_by_comments) +
+                     " allowed by comments"
+               : "") +
+          "\n");
   }
 
   void answer(const Answer &answer) override {
@@ -257,8 +262,9 @@ class JsonPrinter final : public Printer {
     write("{\"type\":\"tally\",\"list\":" + std::to_string(tally.list) +
           ",\"sources\":" + indices(tally.sources) +
           ",\"rules\":" + std::to_string(tally.rules) +
-          ",\"errors\":" + std::to_string(tally.errors) +
-          ",\"warnings\":" + std::to_string(tally.warnings) + "}\n");
+          ",\"errors\":" + std::to_string(tally.errors) + ",\"warnings\":" +
+          std::to_string(tally.warnings) + ",\"allowed_by_comments\":" +
+          std::to_string(tally.allowed_by_comments) + "}\n");
   }
 
   void answer(const Answer &answer) override {

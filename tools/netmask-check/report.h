@@ -47,6 +47,7 @@ struct Tally {
   std::uint64_t rules = 0;
   std::uint64_t errors = 0;
   std::uint64_t warnings = 0;
+  std::uint64_t allowed_by_comments = 0;  // findings that they keep out
 };
 
 // What a list answers for one address text, and why.

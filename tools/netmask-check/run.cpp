@@ -69,7 +69,10 @@ class Runner {
   // that --error gives it, toward the run's status, where a warning of a
   // diff's counts for nothing.
   bool counts(Finding *finding) {
-    if (options_.hidden.count(finding->kind) != 0) return false;
+    if (finding->allowed_by_comment ||
+        options_.hidden.count(finding->kind) != 0) {
+      return false;
+    }
     if (options_.errors.count(finding->kind) != 0) {
       finding->severity = Severity::error;
     }
@@ -180,7 +183,7 @@ class Runner {
   // The findings of a list, each rule's range before them with --ranges,
   // and its tally.
   void report(std::uint32_t index, const RuleList &list) {
-    Tally tally{index, list.sources, list.size(), 0, 0};
+    Tally tally{index, list.sources, list.size(), 0, 0, 0};
     std::uint32_t ranged = 0;
     const auto ranges_up_to = [&](std::uint32_t end) {
       for (; options_.ranges && ranged < end; ++ranged) {
@@ -191,6 +194,7 @@ class Runner {
     find(list, sources_, [&](const Finding &found, std::uint32_t rule) {
       if (rule != no_rule) ranges_up_to(rule + 1);
       Finding finding = found;
+      if (finding.allowed_by_comment) ++tally.allowed_by_comments;
       if (!counts(&finding)) return;
       ++(finding.severity == Severity::error ? tally.errors : tally.warnings);
       const std::string text = rule != no_rule ? list.text(rule) : "";
