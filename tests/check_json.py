@@ -29,6 +29,7 @@ FIELDS = {
                  "texts_that_are_no_address"}, set()),
     "block": ({"type", "network", "length", "addresses"},
               {"list", "change", "by", "rules"}),
+    "baseline": ({"type", "name", "known", "gone"}, set()),
     "diff": ({"type", "old", "new", "same", "added", "removed",
               "texts_that_are_no_address", "only_widening",
               "old_allows_everything", "new_allows_everything"}, set()),

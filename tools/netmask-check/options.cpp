@@ -129,6 +129,10 @@ constexpr Option options_table[] = {
      [](Parser *p, const std::string &v) {
        p->options().new_files.push_back(v);
      }},
+    {"baseline", '\0', "FILE", "a file name",
+     "leave out the findings that the earlier --format=json report FILE "
+     "has, as known, and count those of it that are gone",
+     [](Parser *p, const std::string &v) { p->options().baseline = v; }},
     {"only-widening", '\0', nullptr, nullptr,
      "a diff of what NEW lets in that OLD shut out, and nothing else: it "
      "exits 1 when the change widens, 0 when it only narrows",

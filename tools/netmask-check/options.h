@@ -26,6 +26,7 @@ struct Options {
   std::vector<std::string> old_files;  // --diff OLD NEW, --old, --new
   std::vector<std::string> new_files;
   bool only_widening = false;  // a diff of what NEW lets in alone
+  std::string baseline;        // an earlier --format=json report, or ""
   std::set<Kind> hidden;
   std::set<Kind> errors;  // --error: findings of these kinds are errors
   // --allowed-only, --denied-only: which answers are written.

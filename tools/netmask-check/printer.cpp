@@ -172,6 +172,13 @@ class TextPrinter final : public Printer {
     write(line_);
   }
 
+  void baseline(const std::string &name, std::uint64_t known,
+                std::uint64_t gone) override {
+    write(place_name(name) +
+          ": baseline: " + count_of(known, "finding", "findings") +
+          " known and left out, " + std::to_string(gone) + " gone\n");
+  }
+
   void diff_end(const Diff &diff) override {
     if (diff.texts_that_are_no_address == 0) return;
     const bool added = diff.texts_that_are_no_address > 0;
@@ -328,6 +335,13 @@ class JsonPrinter final : public Printer {
   }
 
   void diff_end(const Diff & /*diff*/) override {}
+
+  void baseline(const std::string &name, std::uint64_t known,
+                std::uint64_t gone) override {
+    write("{\"type\":\"baseline\",\"name\":" + json_string(name) +
+          ",\"known\":" + std::to_string(known) +
+          ",\"gone\":" + std::to_string(gone) + "}\n");
+  }
 
  private:
   static std::string place(Place place) {

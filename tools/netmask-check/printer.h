@@ -40,6 +40,10 @@ class Printer {
   virtual void diff_side(const Diff &diff, bool added) = 0;
   virtual void diff_block(const Diff &diff, const DiffBlock &block) = 0;
   virtual void diff_end(const Diff &diff) = 0;
+  // At the end of a run with a baseline: how many of its findings were
+  // found again and left out, and how many are gone.
+  virtual void baseline(const std::string &name, std::uint64_t known,
+                        std::uint64_t gone) = 0;
 
   // Whether everything so far was written; errno says why not.
   bool written() const { return written_; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "baseline.h"
 #include "input.h"
 #include "lists.h"
 #include "printer.h"
@@ -32,11 +33,22 @@ class Runner {
   }
 
   int run() {
+    if (!options_.baseline.empty()) {
+      baseline_ = std::make_unique<Baseline>(options_.baseline);
+      if (!baseline_->error().empty()) {
+        complain(quoted(options_.baseline) + ": " + baseline_->error());
+        return status_;
+      }
+    }
     printer_->begin();
     if (options_.mode == Options::Mode::diff) {
       diff();
     } else {
       check();
+    }
+    if (baseline_ != nullptr) {
+      printer_->baseline(options_.baseline, baseline_->known(),
+                         baseline_->gone());
     }
     if (!printer_->written()) {
       complain("can't write the report: " + std::string(std::strerror(errno)));
@@ -65,12 +77,19 @@ class Runner {
     if (status > status_) status_ = status;
   }
 
-  // Whether FINDING counts, as --hide leaves it; if so, with the severity
-  // that --error gives it, toward the run's status, where a warning of a
-  // diff's counts for nothing.
-  bool counts(Finding *finding) {
+  // Whether FINDING, of the rule TEXT or of none, counts: as --hide and
+  // the baseline leave it. If so, with the severity that --error gives it,
+  // toward the run's status, where a warning of a diff's counts for
+  // nothing.
+  bool counts(Finding *finding, const std::string *text) {
     if (finding->allowed_by_comment ||
         options_.hidden.count(finding->kind) != 0) {
+      return false;
+    }
+    if (baseline_ != nullptr &&
+        baseline_->take(about(finding->kind).name,
+                        escaped(sources_[finding->place.source].name),
+                        text != nullptr ? escaped(*text) : finding->message)) {
       return false;
     }
     if (options_.errors.count(finding->kind) != 0) {
@@ -195,10 +214,11 @@ class Runner {
       if (rule != no_rule) ranges_up_to(rule + 1);
       Finding finding = found;
       if (finding.allowed_by_comment) ++tally.allowed_by_comments;
-      if (!counts(&finding)) return;
-      ++(finding.severity == Severity::error ? tally.errors : tally.warnings);
       const std::string text = rule != no_rule ? list.text(rule) : "";
-      printer_->finding(finding, rule != no_rule ? &text : nullptr);
+      const std::string *of_rule = rule != no_rule ? &text : nullptr;
+      if (!counts(&finding, of_rule)) return;
+      ++(finding.severity == Severity::error ? tally.errors : tally.warnings);
+      printer_->finding(finding, of_rule);
     });
     ranges_up_to(static_cast<std::uint32_t>(list.size()));
     printer_->tally(tally);
@@ -271,9 +291,10 @@ class Runner {
     find_new(older, newer, sources_,
              [&](const Finding &found, std::uint32_t rule) {
                Finding finding = found;
-               if (!counts(&finding)) return;
                const std::string text = rule != no_rule ? newer.text(rule) : "";
-               printer_->finding(finding, rule != no_rule ? &text : nullptr);
+               const std::string *of_rule = rule != no_rule ? &text : nullptr;
+               if (!counts(&finding, of_rule)) return;
+               printer_->finding(finding, of_rule);
              });
   }
 
@@ -287,6 +308,7 @@ class Runner {
   std::vector<std::uint32_t> old_sources_;
   std::vector<std::uint32_t> new_sources_;
   std::unique_ptr<Printer> printer_;
+  std::unique_ptr<Baseline> baseline_;
   int status_ = 0;
 };
 
