@@ -10,7 +10,7 @@
 # status in NAME.status and write exactly NAME.out and NAME.err. It runs in
 # this folder, so that the cases name their rule files plainly.
 #   cmake -DTOOL=... -DCASE=... -DWORK=... -DVERSION=... [-DEMULATOR=a|b]
-#         [-DTEXT_MODE=ON] -P run_case.cmake
+#         [-DTEXT_MODE=ON] [-DSARIF=FILE] -P run_case.cmake
 # With NETMASK_UPDATE_GOLDEN=1 in the environment, it writes what the tool
 # did as the expected files instead, for a review of their diff:
 #   NETMASK_UPDATE_GOLDEN=1 ctest --preset gcc -R '^netmask-check[.]cli[.]' 
@@ -60,6 +60,27 @@ set(input)
 if(EXISTS "${CASE}.stdin")
   set(input INPUT_FILE "${CASE}.stdin")
 endif()
+# With -DSARIF=FILE, the case's report as SARIF goes to FILE, for the
+# validator, and is compared with nothing: its --format is replaced.
+if(SARIF)
+  set(sarif_command --format=sarif)
+  set(skip_value OFF)
+  foreach(argument IN LISTS command)
+    if(skip_value)
+      set(skip_value OFF)
+    elseif(argument STREQUAL "--format")
+      set(skip_value ON)
+    elseif(NOT argument MATCHES "^--format=")
+      list(APPEND sarif_command "${argument}")
+    endif()
+  endforeach()
+  execute_process(
+    COMMAND ${emulator} "${TOOL}" ${sarif_command} ${input}
+    WORKING_DIRECTORY "${folder}"
+    OUTPUT_FILE "${SARIF}"
+    ERROR_QUIET)
+  return()
+endif()
 execute_process(
   COMMAND ${emulator} "${TOOL}" ${command} ${input}
   WORKING_DIRECTORY "${folder}"
@@ -75,6 +96,8 @@ if("$ENV{NETMASK_UPDATE_GOLDEN}" STREQUAL "1")
   string(REPLACE "${WORK}" "@BINARY_DIR@" err "${err}")
   string(REPLACE "netmask-check ${VERSION}\n" "netmask-check @VERSION@\n"
                  out "${out}")
+  string(REPLACE "\"netmask-check\",\"version\":\"${VERSION}\""
+                 "\"netmask-check\",\"version\":\"@VERSION@\"" out "${out}")
   file(WRITE "${CASE}.status" "${status}\n")
   foreach(stream IN ITEMS out err)
     if("${${stream}}" STREQUAL "")

@@ -137,13 +137,18 @@ constexpr Option options_table[] = {
      "a diff of what NEW lets in that OLD shut out, and nothing else: it "
      "exits 1 when the change widens, 0 when it only narrows",
      [](Parser *p, const std::string &) { p->options().only_widening = true; }},
-    {"format", '\0', "FORMAT", "text or json",
-     "text, or json: one JSON object a line",
+    {"format", '\0', "FORMAT", "text, json or sarif",
+     "text; json, one JSON object a line; or sarif, one SARIF 2.1.0 log of "
+     "the findings",
      [](Parser *p, const std::string &v) {
-       if (v == "text" || v == "json") {
-         p->options().format = v == "json" ? Format::json : Format::text;
+       if (v == "text") {
+         p->options().format = Format::text;
+       } else if (v == "json") {
+         p->options().format = Format::json;
+       } else if (v == "sarif") {
+         p->options().format = Format::sarif;
        } else {
-         p->fail("--format takes text or json, not " + quoted(v));
+         p->fail("--format takes text, json or sarif, not " + quoted(v));
        }
      }},
     {"help", 'h', nullptr, nullptr, "show this help",

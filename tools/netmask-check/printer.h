@@ -25,6 +25,8 @@ class Printer {
   Printer &operator=(const Printer &) = delete;
 
   virtual void begin() {}
+  // After the last of the report.
+  virtual void end() {}
   virtual void rule(const RuleRange &rule) = 0;
   // TEXT is the rule's that the finding is of, or null for a finding of a
   // list or a file as a whole.

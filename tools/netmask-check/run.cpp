@@ -50,6 +50,7 @@ class Runner {
       printer_->baseline(options_.baseline, baseline_->known(),
                          baseline_->gone());
     }
+    printer_->end();
     if (!printer_->written()) {
       complain("can't write the report: " + std::string(std::strerror(errno)));
       return 2;
