@@ -346,6 +346,14 @@ TEST(NetmaskCheck, EachAddressIsAnsweredAsTheLibraryAnswersIt) {
   }
 }
 
+// A name in the temporary folder that no other run of the tests, of this
+// build or another's, takes at the same time.
+std::string unique_temp_name(const std::string &stem) {
+  return testing::TempDir() + stem + "-" +
+         std::to_string(std::random_device{}()) + "-" +
+         std::to_string(std::random_device{}());
+}
+
 // The lines of TEXT that a host takes for rules: not blank, no comment.
 std::vector<std::string> host_rules(const std::string &text) {
   std::vector<std::string> rules;
@@ -415,10 +423,10 @@ Answers answers_in(const std::string &report, netmask_check::Format format,
 TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
   RandomLists lists(20261228);
   const QuietStderr quiet;
-  const std::string folder = testing::TempDir();
-  const std::vector<std::string> files = {folder + "modes-a.rules",
-                                          folder + "modes-b.rules"};
-  const std::string address_file = folder + "modes.addresses";
+  const std::string folder = unique_temp_name("modes");
+  const std::vector<std::string> files = {folder + "-a.rules",
+                                          folder + "-b.rules"};
+  const std::string address_file = folder + ".addresses";
   for (int round = 0; round < 12; ++round) {
     std::vector<std::string> texts;
     std::vector<std::string> addresses;
@@ -493,6 +501,8 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
       EXPECT_EQ(count, wanted) << "mode " << mode;
     }
   }
+  for (const std::string &file : files) std::remove(file.c_str());
+  std::remove(address_file.c_str());
 }
 
 // The line that the report says the library writes for an address is the
@@ -639,7 +649,7 @@ TEST(NetmaskCheck, LineNumbersGoPast32Bits) {
 // Lines across the reader's chunks, a line too long to keep, and a last
 // line without its newline.
 TEST(NetmaskCheck, ReadsLinesInChunksWithinItsLimit) {
-  const std::string path = testing::TempDir() + "netmask-check-lines";
+  const std::string path = unique_temp_name("netmask-check-lines");
   std::string text;
   for (int i = 0; i < 20000; ++i)
     text += "10." + std::to_string(i % 256) + "/16\n";
