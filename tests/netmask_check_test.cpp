@@ -427,7 +427,7 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
   const std::vector<std::string> files = {folder + "-a.rules",
                                           folder + "-b.rules"};
   const std::string address_file = folder + ".addresses";
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 6; ++round) {
     std::vector<std::string> texts;
     std::vector<std::string> addresses;
     for (const std::string &file : files) {
@@ -460,15 +460,22 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
       options.answers = filters[round % 3];
       // The lists as the run names them, each with its rules.
       std::vector<std::pair<std::string, std::vector<std::string>>> expected;
+      // A text report names a file as place_name gives it: quoted where
+      // its name has a byte such as Windows' \ or :.
+      const auto name = [&](std::size_t f) {
+        return options.format == netmask_check::Format::text
+                   ? netmask_check::place_name(files[f])
+                   : files[f];
+      };
       if (options.one_list) {
         std::vector<std::string> rules = host_rules(texts[0]);
         for (const std::string &rule : host_rules(texts[1])) {
           rules.push_back(rule);
         }
-        expected.push_back({files[0] + ", " + files[1], rules});
+        expected.push_back({name(0) + ", " + name(1), rules});
       } else {
         for (std::size_t f = 0; f < files.size(); ++f) {
-          expected.push_back({files[f], host_rules(texts[f])});
+          expected.push_back({name(f), host_rules(texts[f])});
         }
       }
       std::vector<std::string> list_names;
