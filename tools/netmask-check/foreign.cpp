@@ -112,7 +112,15 @@ class Hints {
     if (length < 0) {
       message += ", and it names no length";
     } else {
-      message += ": write " + written + "/" + std::to_string(length);
+      // The network before the blank, where it is one, escaped as every
+      // text of a message is.
+      const std::string meant =
+          (written.empty() ? "" : written + "/") + std::to_string(length);
+      const bool reads =
+          written.empty() || netmask_rule::read_rule(meant.c_str()).kind ==
+                                 netmask_rule::RuleKind::network;
+      if (reads)
+        message += ": write " + escaped(written) + "/" + std::to_string(length);
     }
     if (after_slash_ == nullptr) {
       message += "; white space ends the reading of the network before it";
@@ -179,7 +187,7 @@ class Hints {
       const std::string meant = written + "/" + std::to_string(8 * parts);
       if (netmask_rule::read_rule(meant.c_str()).kind ==
           netmask_rule::RuleKind::network) {
-        message += ": write " + meant;
+        message += ": write " + escaped(meant);
       }
     }
     add(Kind::wildcard, message);
