@@ -119,8 +119,9 @@ class Hints {
       const bool reads =
           written.empty() || netmask_rule::read_rule(meant.c_str()).kind ==
                                  netmask_rule::RuleKind::network;
-      if (reads)
+      if (reads) {
         message += ": write " + escaped(written) + "/" + std::to_string(length);
+      }
     }
     if (after_slash_ == nullptr) {
       message += "; white space ends the reading of the network before it";
