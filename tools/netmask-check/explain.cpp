@@ -86,14 +86,6 @@ std::string lower_case(std::string text) {
   return text;
 }
 
-std::string trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && netmask_rule::is_space(text[begin])) ++begin;
-  while (end > begin && netmask_rule::is_space(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 // The traps that one rule's text and reading show; the texts that they
 // quote come from the reading's layout.
 class Traps {

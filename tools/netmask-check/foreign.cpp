@@ -10,15 +10,6 @@ namespace netmask_check {
 namespace {
 
 using netmask_rule::is_digit;
-using netmask_rule::is_space;
-
-std::string trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && is_space(text[begin])) ++begin;
-  while (end > begin && is_space(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 bool reads_as_address(const std::string &text, std::uint32_t *value) {
   return netmask_rule::read_address(text.c_str(), value);

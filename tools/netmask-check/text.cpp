@@ -3,6 +3,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "dotted.h"
 
 namespace netmask_check {
 namespace {
@@ -55,6 +56,14 @@ std::string quoted(std::string_view text) {
   std::string out;
   add_quoted(&out, text);
   return out;
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && netmask_dotted::is_space(text[begin])) ++begin;
+  while (end > begin && netmask_dotted::is_space(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
 }
 
 std::string place_name(std::string_view name) {

@@ -18,6 +18,9 @@ void add_escaped(std::string *out, std::string_view text);
 std::string quoted(std::string_view text);
 void add_quoted(std::string *out, std::string_view text);
 
+// TEXT without the C locale's white space at either end.
+std::string trimmed(std::string_view text);
+
 // A file's name as a finding starts with it: as given where each byte is
 // one that names of files are made of, else quoted, with ' escaped too.
 std::string place_name(std::string_view name);
