@@ -419,7 +419,8 @@ Answers answers_in(const std::string &report, netmask_check::Format format,
 // Every mode answers each address as a host's loop over allow_netmask does:
 // random lists, each combination of --summary, --summary-only and
 // --one-list, addresses from -a and from -A, in text and in JSON, each
-// answer written, or only those that allow, or only those that deny.
+// answer written, or only those that allow, or only those that deny; and
+// as bare lines, with either filter.
 TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
   RandomLists lists(20261228);
   const QuietStderr quiet;
@@ -507,9 +508,52 @@ TEST(NetmaskCheck, EveryModeAnswersAsAHostLoopOverTheLibrary) {
       }
       EXPECT_EQ(count, wanted) << "mode " << mode;
     }
+    // As lines, the addresses written are exactly those the filter keeps,
+    // each as it was given, in order.
+    std::vector<std::string> rules = host_rules(texts[0]);
+    for (const std::string &rule : host_rules(texts[1])) rules.push_back(rule);
+    netmask_check::Options options;
+    options.files = files;
+    options.one_list = true;
+    options.format = netmask_check::Format::lines;
+    options.answers = round % 3 == 1 ? netmask_check::Options::Answers::allowed
+                                     : netmask_check::Options::Answers::denied;
+    std::string expected;
+    for (const std::string &address : addresses) {
+      bool allowed = false;
+      for (const std::string &rule : rules) {
+        allowed = allowed || allow_netmask(rule.c_str(), address.c_str()) == 1;
+      }
+      if (allowed == (round % 3 == 1)) expected += address + "\n";
+    }
+    options.addresses = addresses;
+    EXPECT_EQ(run_output(options), expected) << "round " << round;
+    options.addresses.clear();
+    options.address_files = {address_file};
+    EXPECT_EQ(run_output(options), expected) << "round " << round;
   }
   for (const std::string &file : files) std::remove(file.c_str());
   std::remove(address_file.c_str());
+}
+
+// As lines, each answer is its line's bytes as they were read: a CR before
+// the newline and text after the address stay, a last line without its
+// newline gets one, and an empty line is no answer.
+TEST(NetmaskCheck, LinesComeOutAsTheyWentIn) {
+  const std::string path = unique_temp_name("lines") + ".addresses";
+  std::ofstream(path, std::ios::binary)
+      << "10.1.2.3\r\n8.8.8.8\r\n\r\n10.9.9.9 comment\n\n 10.1.2.3\n10.0.0.1";
+  netmask_check::Options options;
+  options.rules = {"10/8"};
+  options.address_files = {path};
+  options.format = netmask_check::Format::lines;
+  const QuietStderr quiet;
+  EXPECT_EQ(
+      run_output(options),
+      "10.1.2.3\r\n8.8.8.8\r\n\r\n10.9.9.9 comment\n 10.1.2.3\n10.0.0.1\n");
+  options.answers = netmask_check::Options::Answers::allowed;
+  EXPECT_EQ(run_output(options), "10.1.2.3\r\n10.9.9.9 comment\n10.0.0.1\n");
+  std::remove(path.c_str());
 }
 
 // The line that the report says the library writes for an address is the
@@ -693,7 +737,18 @@ TEST(NetmaskCheck, ParsesOptionsAsGetoptDoes) {
       {{"-fa.rules", "--format", "text", "--", "-10/8"}, ""},
       {{"--hide=covered,octal-part", "10/8"}, ""},
       {{"--format", "xml", "10/8"},
-       "--format takes text, json or sarif, not `xml'"},
+       "--format takes text, json, sarif or lines, not `xml'"},
+      {{"--format=lines", "10/8"},
+       "--format=lines writes answers: it takes --address or --addresses"},
+      {{"--format=lines", "-a1.2.3.4", "-s", "10/8"},
+       "--format=lines writes answers alone, and takes no --summary, "
+       "--summary-only, --ranges or --baseline"},
+      {{"--format=lines", "-a1.2.3.4", "-fa", "-fb"},
+       "--format=lines writes the answers of one list: give one file or the "
+       "rules, or --one-list"},
+      {{"--format=lines", "-a1.2.3.4", "--one-list", "-fa", "-fb"}, ""},
+      {{"--diff", "a", "b", "--format=lines"},
+       "a diff takes no --format=lines, which writes answers"},
       {{"--file"}, "--file takes a file name"},
       {{"-x"}, "unknown option `-x'"},
       {{"--ranges=yes", "10/8"}, "--ranges takes no value"},

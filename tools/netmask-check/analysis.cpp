@@ -370,11 +370,10 @@ AddressIndex::AddressIndex(const RuleList &list) {
   std::vector<Open> open;
   const auto from = [this](std::uint64_t start, std::uint32_t rule) {
     const auto at = static_cast<std::uint32_t>(start);
-    if (!starts_.empty() && starts_.back() == at) {
-      rules_.back() = rule;
-    } else if (rules_.empty() || rules_.back() != rule) {
-      starts_.push_back(at);
-      rules_.push_back(rule);
+    if (!segments_.empty() && segments_.back().start == at) {
+      segments_.back().rule = rule;
+    } else if (segments_.empty() || segments_.back().rule != rule) {
+      segments_.push_back({at, rule});
     }
   };
   const auto close_before = [&](std::uint64_t address) {
@@ -401,11 +400,41 @@ AddressIndex::AddressIndex(const RuleList &list) {
     from(ranged.first(), first_rule);
   }
   close_before(std::uint64_t{UINT32_MAX} + 1);
+  index_segments();
+}
+
+void AddressIndex::index_segments() {
+  // A table too large for the caches would cost more misses than the few
+  // levels of search it saves.
+  constexpr unsigned most_bits = 16;
+  unsigned bits = 0;
+  while (bits < most_bits && (std::size_t{2} << bits) <= segments_.size()) {
+    ++bits;
+  }
+  shift_ = 32 - bits;
+  segment_at_.reserve((std::size_t{1} << bits) + 1);
+  std::size_t segment = 0;
+  for (std::uint64_t top = 0; top < (std::uint64_t{1} << bits); ++top) {
+    const std::uint64_t first = top << shift_;
+    while (segment + 1 < segments_.size() &&
+           segments_[segment + 1].start <= first) {
+      ++segment;
+    }
+    segment_at_.push_back(static_cast<std::uint32_t>(segment));
+  }
+  segment_at_.push_back(static_cast<std::uint32_t>(segments_.size() - 1));
 }
 
 std::uint32_t AddressIndex::first_allowing(std::uint32_t address) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), address);
-  return rules_[static_cast<std::size_t>(after - starts_.begin()) - 1];
+  const std::uint64_t top = std::uint64_t{address} >> shift_;
+  // Its segment is the one that holds the first address of its leading
+  // bits, or one that starts after that and before the next such address.
+  const auto begin = segments_.begin() + segment_at_[top] + 1;
+  const auto end = segments_.begin() + segment_at_[top + 1] + 1;
+  const auto after = std::upper_bound(
+      begin, end, address,
+      [](std::uint32_t value, const Segment &s) { return value < s.start; });
+  return (after - 1)->rule;
 }
 
 std::string address_line_written(const AddressIndex &index,
@@ -459,7 +488,8 @@ std::uint64_t finding_key(const Finding &finding, const RuleList &list,
 }
 
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
-                 const AddressIndex &addresses, const AddressText &address) {
+                 const AddressIndex &addresses, const AddressText &address,
+                 Detail detail) {
   const std::string &text = address.text;
   const std::string_view reading = address.reading;
   Answer answer;
@@ -468,13 +498,14 @@ Answer answer_of(std::uint32_t list_index, const RuleList &list,
   answer.text = text;
   if (address.cut > 0) answer.line_bytes = text.size() + address.cut;
   answer.list = list_index;
-  answer.list_sources = list.sources;
   answer.reads = read_address(reading, &answer.value);
-  answer.plain = answer.reads && text == DottedText(answer.value).view();
   const std::uint32_t rule = answer.reads
                                  ? addresses.first_allowing(answer.value)
                                  : addresses.first_allowing_all();
   answer.allowed = rule != no_rule;
+  if (detail == Detail::allowed_only) return answer;
+  answer.list_sources = list.sources;
+  answer.plain = answer.reads && text == DottedText(answer.value).view();
   if (answer.allowed) {
     answer.by_a_rule = true;
     answer.allowed_by = {list.place(rule), list.text(rule)};

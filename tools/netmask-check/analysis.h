@@ -105,7 +105,11 @@ class LettingIn {
 };
 
 // Which rule of a list allows an address, in time logarithmic in the rules:
-// of all that allow it, the first in the list's order.
+// of all that allow it, the first in the list's order. The segments that
+// the list's ranges cut the addresses into are searched from a table by
+// the address's leading bits, so that a search over a list of millions
+// stays within a few cache lines; the table has no more entries than
+// there are segments, and fits in the caches.
 class AddressIndex {
  public:
   explicit AddressIndex(const RuleList &list);
@@ -117,8 +121,19 @@ class AddressIndex {
   std::uint32_t first_reading() const { return first_reading_; }
 
  private:
-  std::vector<std::uint32_t> starts_;  // of the segments, in order
-  std::vector<std::uint32_t> rules_;   // the first rule allowing each
+  void index_segments();
+
+  // A run of addresses from START, up to the next one's, and the first
+  // rule that allows them; kept together, as a search reads both.
+  struct Segment {
+    std::uint32_t start;
+    std::uint32_t rule;
+  };
+  std::vector<Segment> segments_;  // in order
+  // For each value of an address's leading 32 - shift_ bits, the segment
+  // that holds the first address of them; then the last segment.
+  std::vector<std::uint32_t> segment_at_;
+  unsigned shift_ = 32;
   std::uint32_t all_texts_ = no_rule;
   std::uint32_t first_reading_ = no_rule;
 };
@@ -147,9 +162,13 @@ struct AddressText {
   bool from_file = false;
 };
 
-// What the list of index LIST_INDEX answers for ADDRESS.
+// What the list of index LIST_INDEX answers for ADDRESS: the whole answer,
+// or only the text and whether it is allowed, which is all that a bulk
+// answer of millions of lines writes.
+enum class Detail { whole, allowed_only };
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
-                 const AddressIndex &addresses, const AddressText &address);
+                 const AddressIndex &addresses, const AddressText &address,
+                 Detail detail);
 
 // A diff's headlines: what each side allows as a whole, ADDED and REMOVED;
 // or with ONLY_WIDENING, what NEW lets in that OLD shut out alone.

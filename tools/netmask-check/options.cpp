@@ -62,6 +62,7 @@ class Parser {
   void long_argument(const std::string &text);
   void short_arguments(const std::string &letters);
   void check_together();
+  void check_lines();
 
   int argc_;
   const char *const *argv_;
@@ -137,9 +138,10 @@ constexpr Option options_table[] = {
      "a diff of what NEW lets in that OLD shut out, and nothing else: it "
      "exits 1 when the change widens, 0 when it only narrows",
      [](Parser *p, const std::string &) { p->options().only_widening = true; }},
-    {"format", '\0', "FORMAT", "text, json or sarif",
-     "text; json, one JSON object a line; or sarif, one SARIF 2.1.0 log of "
-     "the findings",
+    {"format", '\0', "FORMAT", "text, json, sarif or lines",
+     "text; json, one JSON object a line; sarif, one SARIF 2.1.0 log of the "
+     "findings; or lines, only the addresses answered, each line as it was "
+     "read, with no finding",
      [](Parser *p, const std::string &v) {
        if (v == "text") {
          p->options().format = Format::text;
@@ -147,8 +149,10 @@ constexpr Option options_table[] = {
          p->options().format = Format::json;
        } else if (v == "sarif") {
          p->options().format = Format::sarif;
+       } else if (v == "lines") {
+         p->options().format = Format::lines;
        } else {
-         p->fail("--format takes text, json or sarif, not " + quoted(v));
+         p->fail("--format takes text, json, sarif or lines, not " + quoted(v));
        }
      }},
     {"help", 'h', nullptr, nullptr, "show this help",
@@ -380,6 +384,8 @@ void Parser::check_together() {
       fail(
           "a diff takes no --summary, --summary-only, --ranges or "
           "--one-list");
+    } else if (options.format == Format::lines) {
+      fail("a diff takes no --format=lines, which writes answers");
     }
   } else if (options.only_widening) {
     fail("--only-widening takes a diff: --diff OLD NEW, or --old and --new");
@@ -387,6 +393,8 @@ void Parser::check_together() {
     fail("no rules to check");
   } else if (options.summary_only && options.ranges) {
     fail("--summary-only takes no --ranges");
+  } else if (options.format == Format::lines) {
+    check_lines();
   }
   const std::size_t sources =
       options.files.size() + options.address_files.size() +
@@ -406,6 +414,25 @@ void Parser::check_together() {
   if (standard_inputs > 1) {
     fail("the standard input can be read once, and - is given " +
          std::to_string(standard_inputs) + " times");
+  }
+}
+
+// --format=lines writes one list's answers, as lines to be read by the
+// next program of a pipeline, and nothing of a report.
+void Parser::check_lines() {
+  const Options &options = parsed_.options;
+  if (options.addresses.empty() && options.address_files.empty()) {
+    fail("--format=lines writes answers: it takes --address or --addresses");
+  } else if (options.summary || options.summary_only || options.ranges ||
+             !options.baseline.empty()) {
+    fail(
+        "--format=lines writes answers alone, and takes no --summary, "
+        "--summary-only, --ranges or --baseline");
+  } else if (!options.one_list &&
+             options.files.size() + (options.rules.empty() ? 0 : 1) > 1) {
+    fail(
+        "--format=lines writes the answers of one list: give one file or "
+        "the rules, or --one-list");
   }
 }
 

@@ -10,7 +10,7 @@
 
 namespace netmask_check {
 
-enum class Format { text, json, sarif };
+enum class Format { text, json, sarif, lines };
 
 struct Options {
   enum class Mode { check, diff, help, version } mode = Mode::check;

@@ -14,7 +14,7 @@ Printer::Printer(std::FILE *out, const std::vector<Source> &sources)
   }
 }
 
-void Printer::write(const std::string &text) {
+void Printer::write(std::string_view text) {
   if (written_) {
     written_ = std::fwrite(text.data(), 1, text.size(), out_) == text.size();
   }
@@ -402,12 +402,35 @@ std::string uri_of(const std::string &name) {
   return uri;
 }
 
+// A printer of one part of a run, which leaves out all that it does not
+// render.
+class PartPrinter : public Printer {
+ public:
+  using Printer::Printer;
+
+  void rule(const RuleRange & /*rule*/) override {}
+  void finding(const Finding & /*finding*/,
+               const std::string * /*text*/) override {}
+  void tally(const Tally & /*tally*/) override {}
+  void answer(const Answer & /*answer*/) override {}
+  void summary(const Summary & /*summary*/) override {}
+  void summary_block(const Summary & /*summary*/,
+                     const Block & /*block*/) override {}
+  void diff(const Diff & /*diff*/) override {}
+  void diff_side(const Diff & /*diff*/, bool /*added*/) override {}
+  void diff_block(const Diff & /*diff*/, const DiffBlock & /*block*/) override {
+  }
+  void diff_end(const Diff & /*diff*/) override {}
+  void baseline(const std::string & /*name*/, std::uint64_t /*known*/,
+                std::uint64_t /*gone*/) override {}
+};
+
 // One SARIF 2.1.0 log: the tool, with each kind of finding as a rule, then
 // each finding as a result, written as it comes. Only findings are told;
 // answers, summaries and diffs have no place in it.
-class SarifPrinter final : public Printer {
+class SarifPrinter final : public PartPrinter {
  public:
-  using Printer::Printer;
+  using PartPrinter::PartPrinter;
 
   void begin() override {
     std::string log =
@@ -449,22 +472,21 @@ class SarifPrinter final : public Printer {
     ++results_;
   }
 
-  void rule(const RuleRange & /*rule*/) override {}
-  void tally(const Tally & /*tally*/) override {}
-  void answer(const Answer & /*answer*/) override {}
-  void summary(const Summary & /*summary*/) override {}
-  void summary_block(const Summary & /*summary*/,
-                     const Block & /*block*/) override {}
-  void diff(const Diff & /*diff*/) override {}
-  void diff_side(const Diff & /*diff*/, bool /*added*/) override {}
-  void diff_block(const Diff & /*diff*/, const DiffBlock & /*block*/) override {
-  }
-  void diff_end(const Diff & /*diff*/) override {}
-  void baseline(const std::string & /*name*/, std::uint64_t /*known*/,
-                std::uint64_t /*gone*/) override {}
-
  private:
   std::uint64_t results_ = 0;
+};
+
+// Each answer's address as it was given, a line of its own, so that the
+// lines an --addresses file had come out as they went in; nothing else of
+// a run is told.
+class LinesPrinter final : public PartPrinter {
+ public:
+  using PartPrinter::PartPrinter;
+
+  void answer(const Answer &answer) override {
+    write(answer.text);
+    write("\n");
+  }
 };
 
 }  // namespace
@@ -476,6 +498,8 @@ std::unique_ptr<Printer> printer_for(Format format, std::FILE *out,
       return std::make_unique<JsonPrinter>(out, sources);
     case Format::sarif:
       return std::make_unique<SarifPrinter>(out, sources);
+    case Format::lines:
+      return std::make_unique<LinesPrinter>(out, sources);
     case Format::text:
       break;
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "findings.h"
@@ -51,7 +52,7 @@ class Printer {
   bool written() const { return written_; }
 
  protected:
-  void write(const std::string &text);
+  void write(std::string_view text);
   const std::vector<Source> &sources() const { return sources_; }
   // Its name as the text report shows it: quoted where it must be.
   const std::string &source_name(std::uint32_t source) const {

@@ -117,8 +117,24 @@ class Runner {
     return true;
   }
 
+  // Lines of answers are the lines alone, with nothing of why.
+  Detail detail() const {
+    return options_.format == Format::lines ? Detail::allowed_only
+                                            : Detail::whole;
+  }
+
   void answer(const Answer &answer) {
-    if (written(answer)) printer_->answer(answer);
+    if (!written(answer)) return;
+    // A line too long to keep can't be written as it was read, and a
+    // line cut short would be another line.
+    if (options_.format == Format::lines && answer.line_bytes > 0) {
+      complain(place_name(sources_[answer.at.source].name) + ":" +
+               std::to_string(answer.at.line) + ": a line of " +
+               std::to_string(answer.line_bytes) +
+               " bytes, too long to keep, is left out of the lines");
+      return;
+    }
+    printer_->answer(answer);
   }
 
   // Reads SOURCE into LIST, or says why it can't. A list that reaches a
@@ -173,16 +189,23 @@ class Runner {
       // A list none of whose sources could be read has only its errors.
       if (!any_read) continue;
       list.shrink();
-      if (options_.summary_only) complain_of_limit(list);
-      if (!options_.summary_only) report(index, list);
+      // Only the report has findings, and one of them tells of a limit.
+      const bool reported =
+          !options_.summary_only && options_.format != Format::lines;
+      if (reported) {
+        report(index, list);
+      } else {
+        complain_of_limit(list);
+      }
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (!options_.addresses.empty()) {
         const AddressIndex addresses(list);
         std::uint64_t number = 0;
         for (const std::string &address : options_.addresses) {
-          answer(answer_of(
-              index, list, addresses,
-              {address, address, 0, {command_line_, ++number}, false}));
+          answer(
+              answer_of(index, list, addresses,
+                        {address, address, 0, {command_line_, ++number}, false},
+                        detail()));
         }
       }
       if (keep_lists) kept.push_back(std::move(list));
@@ -240,7 +263,7 @@ class Runner {
                                   {source, line.number},
                                   true};
         for (std::uint32_t i = 0; i < lists.size(); ++i) {
-          answer(answer_of(i, lists[i], indexes[i], address));
+          answer(answer_of(i, lists[i], indexes[i], address, detail()));
         }
       }
       if (!reader.error().empty()) {
