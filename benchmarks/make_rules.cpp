@@ -1,5 +1,5 @@
-// Writes the rule lists that benchmarks/beside_iprange.sh runs both tools
-// on, in plain CIDR, which both read alike:
+// Writes the rule lists that benchmarks/beside_peers.sh runs the tools
+// on, in plain CIDR, which all of them read alike:
 //   make_rules networks COUNT SEED   random networks of length 16 to 32
 //   make_rules hosts COUNT SEED      random addresses, one host each
 //   make_rules changed SEED < LIST   LIST a day later: of each 200 rules,

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Times netmask-check beside iprange (Debian's package iprange) on the same
-# random lists, written as plain CIDR, which both tools read alike. Each task
-# runs RUNS times, the two tools in turn, with its output to a file; the
-# table shows the fastest run of each, the ratio of the two, and the peak
-# memory. Then netmask-check's own tasks, which iprange has no peer for.
-# Exits 1 if a review of 1M rules takes more than 32 bytes a rule at its
-# peak. With --update it also writes its tables into benchmarks/README.md.
+# Times netmask-check beside iprange and grepcidr (Debian's packages of
+# those names) on the same random lists, written as plain CIDR, which the
+# tools read alike. Each task runs RUNS times, the two tools in turn, with
+# its output to a file; the tables show the fastest run of each, the ratio
+# of the two, and the peak memory. Then netmask-check's own tasks, which
+# have no peer. Exits 1 if a review of 1M rules takes more than 32 bytes a
+# rule at its peak, or if netmask-check's allowed lines are not grepcidr's.
+# With --update it also writes its tables into benchmarks/README.md.
 # Needs GNU time.
-#   benchmarks/beside_iprange.sh [--update] BUILD_DIR [WORK_DIR]
+#   benchmarks/beside_peers.sh [--update] BUILD_DIR [WORK_DIR]
 #   NETMASK_BENCH_RUNS=N (5)   NETMASK_BENCH_LARGE=0 skips the 10M lists
 set -euo pipefail
 update=no
@@ -30,32 +31,37 @@ lists() {
   "$make_rules" changed 3 <"$work/networks-1m" >"$work/changed-1m"
   "$make_rules" hosts 1000000 4 >"$work/hosts-1m"
   "$make_rules" hosts 1000000 5 >"$work/addresses-1m"
+  "$make_rules" networks 10000 7 >"$work/networks-10k"
+  "$make_rules" networks 100000 8 >"$work/networks-100k"
 }
 
-# Runs COMMAND once, its output to a file, and prints its wall time and its
-# peak memory in KB. netmask-check exits 1 for what it finds, and only 2
-# is a failure here.
+# Runs COMMAND once, its output to OUT, and prints its wall time and its
+# peak memory in KB. netmask-check exits 1 for what it finds, and grepcidr
+# for no line found; only 2 is a failure here.
 once() {
-  local status=0
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" || status=$?
+  local out=$1 status=0
+  shift
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out" || status=$?
   if [ "$status" -gt 1 ]; then
-    echo "beside_iprange.sh: exit status $status from: $*" >&2
+    echo "beside_peers.sh: exit status $status from: $*" >&2
     exit 2
   fi
   tail -n 1 "$work/time"
 }
 
-# The fastest of RUNS runs, and the largest peak: "SECONDS KB".
+# The fastest of RUNS runs of netmask-check with the arguments OURS, and of
+# PEER with THEIRS, and the largest peak of each: "SECONDS KB" twice. Each
+# writes its output to its own file, ours-out and theirs-out.
 best=()
 measure_pair() {
   local ours_seconds=999 ours_kb=0 theirs_seconds=999 theirs_kb=0 s k
   for ((run = 0; run < runs; ++run)); do
-    read -r s k < <(once "$tool" "${ours[@]}")
+    read -r s k < <(once "$work/ours-out" "$tool" "${ours[@]}")
     [ -n "${k:-}" ] || exit 2  # once said why
     ours_seconds=$(awk -v a="$ours_seconds" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     ((k > ours_kb)) && ours_kb=$k
     [ ${#theirs[@]} -eq 0 ] && continue
-    read -r s k < <(once iprange "${theirs[@]}")
+    read -r s k < <(once "$work/theirs-out" "$peer" "${theirs[@]}")
     [ -n "${k:-}" ] || exit 2
     theirs_seconds=$(awk -v a="$theirs_seconds" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     ((k > theirs_kb)) && theirs_kb=$k
@@ -63,13 +69,16 @@ measure_pair() {
   best=("$ours_seconds" "$ours_kb" "$theirs_seconds" "$theirs_kb")
 }
 
+# A row of the table: TASK, and the RULES it reads, or 0 where its memory
+# is not the rules'.
 row() {
   local task=$1 rules=$2
   measure_pair
   awk -v task="$task" -v n="$rules" -v os="${best[0]}" -v ok="${best[1]}" \
     -v ts="${best[2]}" -v tk="${best[3]}" 'BEGIN {
-      printf "| %s | %.2f s, %.1f MB (%.0f B a rule) | %.2f s, %.1f MB | %.2f |\n",
-        task, os, ok / 1024, ok * 1024 / n, ts, tk / 1024, (ts > 0 ? os / ts : 0)
+      per_rule = n > 0 ? sprintf(" (%.0f B a rule)", ok * 1024 / n) : ""
+      printf "| %s | %.2f s, %.1f MB%s | %.2f s, %.1f MB | %.2f |\n",
+        task, os, ok / 1024, per_rule, ts, tk / 1024, (ts > 0 ? os / ts : 0)
     }'
 }
 
@@ -80,10 +89,12 @@ tables=$work/tables.md
 machine=$(awk -F ': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 # iprange --version exits 1, after printing its version.
 iprange_version=$(iprange --version 2>&1 || true)
-echo "On $machine, with ${iprange_version%%$'\n'*}, the best of $runs runs:"
+grepcidr_version=$(dpkg-query -W -f '${Version}' grepcidr 2>/dev/null || echo unknown)
+echo "On $machine, with ${iprange_version%%$'\n'*} and grepcidr $grepcidr_version, the best of $runs runs:"
 echo
 echo "| task | netmask-check | iprange | time ratio |"
 echo "|---|---|---|---|"
+peer=iprange
 ours=(--summary-only -f "$n") theirs=("$n")
 row "summary of 1M networks" 1000000
 ours=(--summary-only -f "$work/hosts-1m") theirs=("$work/hosts-1m")
@@ -98,6 +109,22 @@ ours=(--diff "$n" "$work/changed-1m") theirs=("$n" --except "$work/changed-1m")
 row "diff of 1M networks and a day's change (--except)" 2000000
 ours=(--diff "$n" "$work/other-1m") theirs=("$n" --except "$work/other-1m")
 row "diff of two unrelated lists of 1M (--except)" 2000000
+
+# The addresses that a list allows, each line as it was read, as grepcidr
+# writes the lines it matches.
+echo
+echo "| task | netmask-check --allowed-only --format=lines | grepcidr -f | time ratio |"
+echo "|---|---|---|---|"
+peer=grepcidr
+for size in 10k 100k 1m; do
+  ours=(--allowed-only --format=lines -f "$work/networks-$size" -A "$work/addresses-1m")
+  theirs=(-f "$work/networks-$size" "$work/addresses-1m")
+  row "1M addresses against ${size^^} networks" 0
+  if ! cmp -s "$work/ours-out" "$work/theirs-out"; then
+    echo "beside_peers.sh: against $size networks, netmask-check's allowed lines are not grepcidr's" >&2
+    exit 1
+  fi
+done
 
 echo
 echo "| netmask-check alone | time | peak memory |"
@@ -116,7 +143,7 @@ cat "$tables"
 if [ "$update" = yes ]; then
   readme=$(dirname "$0")/README.md
   awk -v file="$tables" '
-    $0 == "<!-- beside_iprange.sh writes from here -->" {
+    $0 == "<!-- beside_peers.sh writes from here -->" {
       print; while ((getline line < file) > 0) print line; skip = 1; next
     }
     $0 == "<!-- to here -->" { skip = 0 }
@@ -125,6 +152,6 @@ if [ "$update" = yes ]; then
 fi
 
 if [ "$review_bytes" -gt 32 ]; then
-  echo "beside_iprange.sh: the review of 1M rules took $review_bytes bytes a rule, more than 32" >&2
+  echo "beside_peers.sh: the review of 1M rules took $review_bytes bytes a rule, more than 32" >&2
   exit 1
 fi
