@@ -346,6 +346,49 @@ TEST(NetmaskCheck, EachAddressIsAnsweredAsTheLibraryAnswersIt) {
   }
 }
 
+// A list of more segments than the index's table has entries, so that a
+// search starts from a table entry and goes on through the segments after
+// it: each address is answered by the one /24 that holds it, or else by
+// the /1 that follows them all, at each bound and just outside it.
+TEST(NetmaskCheck, AListLargerThanTheIndexTableIsAnsweredByEachRule) {
+  std::mt19937 engine(20261226);
+  std::map<std::uint32_t, std::uint32_t> rule_of_network;  // by its /24
+  std::string text;
+  while (rule_of_network.size() < 150000) {
+    const auto network =
+        static_cast<std::uint32_t>((engine() & 0x7fffffffU) >> 8);
+    if (!rule_of_network
+             .emplace(network,
+                      static_cast<std::uint32_t>(rule_of_network.size()))
+             .second) {
+      continue;
+    }
+    text += netmask_check::dotted(network << 8) + "/24\n";
+  }
+  text += "0/1\n";
+  const RuleList list = list_of(text);
+  const AddressIndex index(list);
+  const auto expected = [&](std::uint32_t address) {
+    if (address >= 0x80000000U) return no_rule;
+    const auto found = rule_of_network.find(address >> 8);
+    return found != rule_of_network.end()
+               ? found->second
+               : static_cast<std::uint32_t>(rule_of_network.size());
+  };
+  for (const auto &network : rule_of_network) {
+    const std::uint32_t first = network.first << 8;
+    for (const std::uint32_t address :
+         {first - 1, first, first + 255, first + 256,
+          first + 256 + static_cast<std::uint32_t>(engine() % 65536)}) {
+      ASSERT_EQ(index.first_allowing(address), expected(address)) << address;
+    }
+  }
+  for (const std::uint32_t address :
+       {0U, 0x7fffffffU, 0x80000000U, 0xffffffffU}) {
+    EXPECT_EQ(index.first_allowing(address), expected(address)) << address;
+  }
+}
+
 // A name in the temporary folder that no other run of the tests, of this
 // build or another's, takes at the same time.
 std::string unique_temp_name(const std::string &stem) {
