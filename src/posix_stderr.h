@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <time.h>
+#include <unistd.h>
 
 // macOS has no sigtimedwait; the branch for it is built on Linux by a test
 // preset, so that it stays true.
@@ -33,8 +34,9 @@ class Stderr {
  public:
   // SIGPIPE and SIGXFSZ are blocked in this thread for the line, those that
   // the host had not blocked: what a host blocks, it gets pending, as after
-  // fprintf.
-  Stderr() : saved_errno_(errno) {
+  // fprintf. The stream is read once: a host thread that assigns stderr
+  // during the call changes where its own later lines go, not this one's.
+  Stderr() : stream_(stderr), saved_errno_(errno) {
     sigset_t before;
     const sigset_t guarded = write_signals();
     if (pthread_sigmask(SIG_BLOCK, &guarded, &before) != 0) return;
@@ -43,11 +45,7 @@ class Stderr {
   }
 
   ~Stderr() {
-    if (held_) funlockfile(stderr);
-    // The write that failed with EPIPE or EFBIG raised one signal at this
-    // thread, which a pending signal of the thread is taken before one of
-    // the process: a signal that another thread or process sent meanwhile
-    // stays pending for the host.
+    if (held_) funlockfile(stream_);
     if (blocked_pipe_ && write_error_ == EPIPE) take_back(SIGPIPE);
     if (blocked_file_size_ && write_error_ == EFBIG) take_back(SIGXFSZ);
     sigset_t blocked;
@@ -71,7 +69,7 @@ class Stderr {
   void hold() {
     if (held_) return;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &saved_cancel_state_);
-    flockfile(stderr);
+    flockfile(stream_);
     held_ = true;
   }
 
@@ -85,7 +83,7 @@ class Stderr {
   void write(const char *text) {
     if (failed_) return;
     errno = 0;
-    failed_ = fputs(text, stderr) == EOF;
+    failed_ = fputs(text, stream_) == EOF;
     if (write_error_ == 0 && (errno == EPIPE || errno == EFBIG)) {
       write_error_ = errno;
     }
@@ -100,23 +98,60 @@ class Stderr {
     return set;
   }
 
-  // SIGNAL is blocked and pending here, so neither call waits.
+  // A write that failed with EPIPE or EFBIG raised SIGNAL at this thread,
+  // or raised nothing: a stream of the host's own that forwards by
+  // send(MSG_NOSIGNAL), a descriptor opened without large-file support.
+  // Only the write's own is taken; one that another thread or process sent
+  // stays the host's. Neither branch ever waits.
+#ifdef NETMASK_TAKE_BACK_BY_SIGWAIT
+  // Without sigtimedwait, the signal is raised once more at this thread,
+  // so that sigwait has one to take at once. On Linux no other thread can
+  // take a signal of this one, it merges with the write's own, and a signal
+  // of the thread is taken before one of the process; macOS raises a
+  // pipe's at the process, and there the two may merge with one that
+  // another thread or process sent in that moment.
+  // A system that discards an ignored signal at once, blocked or not,
+  // leaves none pending, and then nothing is waited for.
   static void take_back(int signal) {
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-#ifdef NETMASK_TAKE_BACK_BY_SIGWAIT
     sigset_t pending;
     int taken = 0;
-    if (sigpending(&pending) == 0 && sigismember(&pending, signal) == 1) {
+    if (pthread_kill(pthread_self(), signal) == 0 &&
+        sigpending(&pending) == 0 && sigismember(&pending, signal) == 1) {
       sigwait(&only, &taken);
     }
+  }
 #else
+  // A signal of the thread is taken before one of the process, so where the
+  // write raised one, that is the one taken. Where it raised none, what is
+  // taken is another's: one that another process sent is put back, the same
+  // signal from this process, and only one that this process sent itself
+  // in that moment merges with the line's.
+  static void take_back(int signal) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
     const timespec no_wait{};
-    sigtimedwait(&only, nullptr, &no_wait);
-#endif
+    siginfo_t taken{};
+    if (sigtimedwait(&only, &taken, &no_wait) != signal) return;
+    if (!names_its_sender(taken)) return;
+    const pid_t self = getpid();
+    if (taken.si_pid != self) kill(self, signal);
   }
 
+  // The write's own signal names this process as its sender, as kill() and
+  // sigqueue() name theirs; the kernel's own codes name none.
+  static bool names_its_sender(const siginfo_t &info) {
+#ifdef SI_TKILL
+    if (info.si_code == SI_TKILL) return true;
+#endif
+    return info.si_code == SI_USER || info.si_code == SI_QUEUE;
+  }
+#endif
+
+  FILE *const stream_;
   int saved_errno_;
   int saved_cancel_state_ = PTHREAD_CANCEL_ENABLE;
   int write_error_ = 0;

@@ -1,8 +1,10 @@
 /*
  * A seccomp filter that lets the calling thread make only the system calls of
  * a failing call: the write (writev too, for a C library that gathers its
- * writes), the changes of the signal mask, the take-back (sigpending too,
- * where there is no sigtimedwait) and the exits. Any other call kills the
+ * writes), the changes of the signal mask, the take-back (with the pid that
+ * tells whose signal it took, and the kill that puts back another's; or,
+ * where there is no sigtimedwait, the signal raised at the thread, sigpending
+ * and sigwait) and the exits. Any other call kills the
  * process with SIGSYS. A filter is its thread's, so the test's other threads
  * go on unfiltered. C, for the C check on musl as well as the C++ suites.
  */
@@ -75,7 +77,7 @@ struct seccomp_data {
 #include <unistd.h>
 
 /* 1 when the filter is in place. */
-static int sandbox_this_thread(void) {
+static inline int sandbox_this_thread(void) {
 #if defined(__x86_64__)
   const unsigned native_arch = AUDIT_ARCH_X86_64;
 #else
@@ -87,6 +89,12 @@ static int sandbox_this_thread(void) {
       SYS_rt_sigprocmask,
       SYS_rt_sigtimedwait,
       SYS_rt_sigpending,
+      /* the sender of a signal taken, and one put back */
+      SYS_getpid,
+      SYS_kill,
+      /* the take-back by sigwait: its signal raised at the thread */
+      SYS_gettid,
+      SYS_tgkill,
 #ifdef SYS_rt_sigtimedwait_time64
       SYS_rt_sigtimedwait_time64,
 #endif
@@ -129,7 +137,7 @@ static int sandbox_this_thread(void) {
  * never comes, until the process ends. A thread can't end itself under the
  * filter: the C library's pthread_exit makes calls of its own, and one that
  * ends by the bare system call is never seen as ended by musl's join. */
-static void park_sandboxed_thread(int done) {
+static inline void park_sandboxed_thread(int done) {
   sigset_t never;
   sigemptyset(&never);
   sigaddset(&never, SIGURG);
