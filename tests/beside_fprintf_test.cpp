@@ -233,6 +233,15 @@ Facts run(Sink sink, Host host, std::size_t length, bool library,
   const std::string line = line_for(address);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
+  // A host's stderr starts unbuffered, with nothing done to it yet. This
+  // process's own has been written by the tests before this one, after
+  // which setvbuf is undefined (glibc then writes the host's bytes at
+  // once), so each row starts from a stream just as new, on fd 2.
+  std::FILE *fresh = fdopen(STDERR_FILENO, "w");
+  if (fresh == nullptr || setvbuf(fresh, nullptr, _IONBF, 0) != 0) {
+    return {{"end", "no stream"}};
+  }
+  stderr = fresh;
   StderrTo to(sink);
   static char buffer[512];
   switch (host) {

@@ -64,40 +64,49 @@ TEST(FailurePath, SurvivesAStderrWhoseReaderHasGone) {
             "exit 0");
 }
 
-TEST(FailurePath, LeavesErrnoAsTheCallerLeftIt) {
-  // Here SIGPIPE is ignored, so that a fault shows as errno, not as a death
-  // of the test (the test above is about the signal).
-  const auto previous = signal(SIGPIPE, SIG_IGN);
+// The child: every case on every kind of stderr, twice, with errno set
+// before each call; returns how many calls changed it, after printing the
+// first. A stream that a write failed on keeps more than its indicators
+// (glibc's flushes on the next setvbuf), so the test runs in a process of
+// its own, which the tests after it never see.
+int calls_that_changed_errno() {
+  // SIGPIPE is ignored, so that a fault shows as errno, not as a death
+  // (the test above is about the signal).
+  signal(SIGPIPE, SIG_IGN);
   const Sink sinks[] = {
       Sink::file,      Sink::closed,           Sink::broken_pipe,
       Sink::full_pipe, Sink::socket_peer_gone, Sink::dev_full};
   const std::string long_text(10000, '?');
+  std::vector<std::string> differences;
   for (const Sink sink : sinks) {
-    std::vector<std::string> differences;
-    {
-      const StderrTo redirected(sink);
-      const auto check = [&](const char *mask, const char *address) {
-        for (const int caller_errno : {0, EDOM}) {
-          errno = caller_errno;
-          allow_netmask(mask, address);
-          if (errno != caller_errno) {
-            differences.push_back(
-                std::string(mask == nullptr ? "(null)" : mask) + " with " +
-                (address == nullptr ? "(null)" : address) + ": " +
-                std::strerror(errno));
-          }
+    const StderrTo redirected(sink);
+    const auto check = [&](const char *mask, const char *address) {
+      for (const int caller_errno : {0, EDOM}) {
+        errno = caller_errno;
+        allow_netmask(mask, address);
+        if (errno != caller_errno) {
+          differences.push_back(std::string("stderr ") + name_of(sink) + ": " +
+                                (mask == nullptr ? "(null)" : mask) + " with " +
+                                (address == nullptr ? "(null)" : address) +
+                                ": " + std::strerror(errno));
         }
-      };
-      for (const Case &c : cases) check(c.mask, c.address);
-      check("10/8", long_text.c_str());
-      check("010/8", "8.1.2.3");
-      check("10/8", "0x0a.1.2.3");
-    }
-    EXPECT_TRUE(differences.empty())
-        << "stderr " << name_of(sink) << ": errno changed by "
-        << differences.size() << " calls, the first " << differences.front();
+      }
+    };
+    for (const Case &c : cases) check(c.mask, c.address);
+    check("10/8", long_text.c_str());
+    check("010/8", "8.1.2.3");
+    check("10/8", "0x0a.1.2.3");
   }
-  signal(SIGPIPE, previous);
+  if (!differences.empty()) {
+    std::printf("the first call that changed errno: %s\n",
+                differences.front().c_str());
+  }
+  return differences.size() > 100 ? 100 : static_cast<int>(differences.size());
+}
+
+TEST(FailurePath, LeavesErrnoAsTheCallerLeftIt) {
+  EXPECT_EQ(in_child(calls_that_changed_errno), "exit 0")
+      << "exit N: N calls changed errno";
 }
 
 // Two processes share one pipe, as the workers of a pre-forked server share
