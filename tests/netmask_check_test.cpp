@@ -4,6 +4,10 @@
 // changes no answer, a summary's and a diff's blocks hold exactly the
 // addresses they name, and each address's answer is the library's. The
 // exact reports are the golden runs of tests/cli.
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +16,8 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -828,6 +834,61 @@ TEST(NetmaskCheck, ParsesOptionsAsGetoptDoes) {
           .error,
       "one run reads at most 65536 files, and 65537 are given");
 }
+
+#ifndef _WIN32
+// A reader of the text format takes a finding's place and severity from
+// its line: by the first colon (FILE has none), or by the last that a
+// line number and a severity follow, as the manual's problem matcher
+// does. No file's name and no rule's text may make either read a place or
+// a severity that the report does not have: each line that either reads
+// must be a finding of the JSON report, at its line and of its severity.
+TEST(NetmaskCheck, NoNameOrTextMakesAPlaceReaderFindAnotherPlace) {
+  static const std::regex last_colon(
+      "^(.+):([0-9]+): (error|warning): (.*) \\[(.+)\\]$");
+  static const std::regex first_colon("^([^:]+):([0-9]+): (error|warning): ");
+  static const std::regex json_finding(
+      "\"type\":\"finding\".*\"severity\":\"(error|warning)\","
+      "\"source\":0,\"line\":([0-9]+)");
+  const std::string rules =
+      "x:99: warning: y\n10/8\n10.1/16\n1.2.3.4:5: error: z [covered]\n"
+      "bad/0\n";
+  const std::string folder = unique_temp_name("forge");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  for (const std::string name :
+       {"plain.rules", "x':1: warning: y", "a:2: error: b",
+        "c:3:", "d\n4: warning: e", "e\\x3a5: error: f"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << rules;
+    netmask_check::Options options;
+    options.files = {path};
+    options.format = netmask_check::Format::json;
+    std::multiset<std::pair<std::string, std::string>> findings;
+    const std::string json = run_output(options);
+    for (std::sregex_iterator match(json.begin(), json.end(), json_finding),
+         end;
+         match != end; ++match) {
+      if ((*match)[2] != "0") findings.insert({(*match)[2], (*match)[1]});
+    }
+    ASSERT_GE(findings.size(), 4U);
+    options.format = netmask_check::Format::text;
+    const std::string text = run_output(options);
+    std::multiset<std::pair<std::string, std::string>> by_last_colon;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch match;
+      if (std::regex_match(line, match, last_colon)) {
+        EXPECT_EQ(match[1], netmask_check::place_name(path)) << line;
+        by_last_colon.insert({match[2], match[3]});
+      }
+      if (std::regex_search(line, match, first_colon)) {
+        EXPECT_EQ(findings.count({match[2], match[3]}), 1U) << line;
+      }
+    }
+    EXPECT_EQ(by_last_colon, findings) << text;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace netmask_test

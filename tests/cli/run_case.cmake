@@ -5,7 +5,8 @@
 # and each @LONG_*@ of long_lines below for a file of lines of 70000 blanks
 # and more);
 # NAME.files, if there, names files to copy into that folder first, one a
-# line as FROM|TO; NAME.stdin, if there, is its standard input; and it must
+# line as FROM|TO, or FROM|TO|configured to put that folder for each
+# @BINARY_DIR@ in it; NAME.stdin, if there, is its standard input; and it must
 # exit with the
 # status in NAME.status and write exactly NAME.out and NAME.err. It runs in
 # this folder, so that the cases name their rule files plainly.
@@ -23,7 +24,15 @@ if(EXISTS "${CASE}.files")
     string(REPLACE "|" ";" copy "${copy}")
     list(GET copy 0 from)
     list(GET copy 1 to)
-    configure_file("${folder}/${from}" "${WORK}/${to}" COPYONLY)
+    list(LENGTH copy fields)
+    if(fields GREATER 2)
+      # FROM|TO|configured: @BINARY_DIR@ in it is the test's folder.
+      file(READ "${folder}/${from}" content)
+      string(REPLACE "@BINARY_DIR@" "${WORK}" content "${content}")
+      file(WRITE "${WORK}/${to}" "${content}")
+    else()
+      configure_file("${folder}/${from}" "${WORK}/${to}" COPYONLY)
+    endif()
   endforeach()
 endif()
 file(STRINGS "${CASE}.args" arguments ENCODING UTF-8)
@@ -49,6 +58,16 @@ foreach(argument IN LISTS arguments)
       set(argument "${WORK}/long_${name}.txt")
     endif()
   endforeach()
+  # One long host rule, and the same file once its line has a length too,
+  # which starts as the first did.
+  if(argument STREQUAL "@LONG_HOST@" OR argument STREQUAL "@LONG_WIDENED@")
+    set(rule "192.168.1.1${blanks}")
+    if(argument STREQUAL "@LONG_WIDENED@")
+      string(APPEND rule "/1")
+    endif()
+    file(WRITE "${WORK}/long_rule.txt" "${rule}\n")
+    set(argument "${WORK}/long_rule.txt")
+  endif()
   string(REPLACE "@BINARY_DIR@" "${WORK}" argument "${argument}")
   # An empty line is an empty argument.
   if(argument STREQUAL "")

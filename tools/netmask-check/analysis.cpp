@@ -541,9 +541,10 @@ Diff diff_of(const RuleList &older, const Allowed &old_allows,
   if (new_allows.all_texts != old_allows.all_texts) {
     diff.texts_that_are_no_address = new_allows.all_texts ? 1 : -1;
   }
+  diff.same = diff.added.blocks == 0 && diff.removed.blocks == 0 &&
+              diff.texts_that_are_no_address == 0;
   if (only_widening) {
     diff.only_widening = true;
-    diff.older.allows_everything = false;
     diff.removed = {};
     if (diff.texts_that_are_no_address < 0) diff.texts_that_are_no_address = 0;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dotted.h"
 #include "input.h"
 
 namespace netmask_check {
@@ -55,16 +56,25 @@ class JsonLine {
         // The report escapes only these; \uXXXX stands for a control byte.
         if (c == 'n') c = '\n';
         if (c == 't') c = '\t';
-        if (c == 'u') {
-          if (at_ + 4 > text_.size()) return false;
-          c = static_cast<char>(
-              std::stoi(std::string(text_.substr(at_, 4)), nullptr, 16));
-          at_ += 4;
-        }
+        if (c == 'u' && !control_byte(&c)) return false;
       }
       *out += c;
     }
     return consume('"');
+  }
+
+  // The four hexadecimal digits after \u, of a byte below 0x80.
+  bool control_byte(char *byte) {
+    if (at_ + 4 > text_.size()) return false;
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned digit = netmask_dotted::digit_value<16>(text_[at_++]);
+      if (digit >= 16) return false;
+      value = value * 16 + digit;
+    }
+    if (value >= 0x80) return false;
+    *byte = static_cast<char>(value);
+    return true;
   }
 
   // A value: a string or a scalar as its text, or an object or array
@@ -100,7 +110,38 @@ class JsonLine {
   std::size_t at_ = 0;
 };
 
+// NAME as a path of the same file: no "." step, no empty step, and each
+// "DIR/.." taken out, as std::filesystem's lexically_normal does it.
+std::string normal_name(const std::string &name) {
+  const bool rooted = !name.empty() && name[0] == '/';
+  std::vector<std::string> steps;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string step = name.substr(start, end - start);
+    start = end + 1;
+    if (step.empty() || step == ".") continue;
+    if (step == ".." && !steps.empty() && steps.back() != "..") {
+      steps.pop_back();
+    } else if (step != ".." || !rooted) {
+      steps.push_back(step);
+    }
+  }
+  std::string normal = rooted ? "/" : "";
+  for (const std::string &step : steps) {
+    if (normal.size() > (rooted ? 1U : 0U)) normal += '/';
+    normal += step;
+  }
+  return normal.empty() ? "." : normal;
+}
+
 }  // namespace
+
+std::string Baseline::key(const std::string &kind, const std::string *text,
+                          const std::string &message) {
+  if (text == nullptr || kind == "line-too-long") return message;
+  return *text;
+}
 
 Baseline::Baseline(const std::string &name) {
   LineReader reader(name, LineKind::address);
@@ -113,18 +154,27 @@ Baseline::Baseline(const std::string &name) {
                " is no object of a --format=json report";
       break;
     }
-    if (fields["type"] == "source") names[fields["source"]] = fields["name"];
+    if (fields["type"] == "source") {
+      names[fields["source"]] = normal_name(fields["name"]);
+    }
     if (fields["type"] != "finding") continue;
+    const std::string &kind = fields["kind"];
+    const std::string &message = fields["message"];
     const auto text = fields.find("text");
-    ++left_[{fields["kind"], names[fields["source"]],
-             text != fields.end() ? text->second : fields["message"]}];
+    if (kind == "line-too-long" &&
+        message.find(" too many to check: ") != std::string::npos) {
+      written_by_2_0_ = true;
+    }
+    ++left_[{
+        kind, names[fields["source"]],
+        key(kind, text != fields.end() ? &text->second : nullptr, message)}];
   }
   if (error_.empty()) error_ = reader.error();
 }
 
 bool Baseline::take(const std::string &kind, const std::string &file,
                     const std::string &text_or_message) {
-  const auto found = left_.find({kind, file, text_or_message});
+  const auto found = left_.find({kind, normal_name(file), text_or_message});
   if (found == left_.end() || found->second == 0) return false;
   --found->second;
   ++known_;

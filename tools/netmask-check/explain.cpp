@@ -5,6 +5,7 @@
 #include "explain.h"
 
 #include <string>
+#include <string_view>
 
 #include "diagnostics.h"
 #include "foreign.h"
@@ -34,8 +35,10 @@ struct AppendTo {
 std::string library_line(const netmask_diagnostics::LineForm &form,
                          const char *text) {
   std::string line = form.start;
+  const std::size_t quote = line.size();
   AppendTo sink{&line};
   netmask_diagnostics::quote(text, sink);
+  escape_place_colons(&line, quote);
   line += form.end;
   line.pop_back();
   return line;
@@ -220,7 +223,9 @@ class Traps {
               " has white space, a sign or leading zeros: it reads as " +
               std::to_string(reading_.length));
     }
-    if (*end != '\0') {
+    // A carriage return alone is a CR LF line's end, which the list's one
+    // crlf finding tells of.
+    if (*end != '\0' && std::string_view(end) != "\r") {
       add(Kind::text_after_length,
           "text after the length is ignored: " + quoted(std::string(end)));
     }

@@ -111,7 +111,7 @@ class Hints {
           written.empty() || netmask_rule::read_rule(meant.c_str()).kind ==
                                  netmask_rule::RuleKind::network;
       if (reads) {
-        message += ": write " + escaped(written) + "/" + std::to_string(length);
+        message += ": write " + shown(written) + "/" + std::to_string(length);
       }
     }
     if (after_slash_ == nullptr) {
@@ -179,7 +179,7 @@ class Hints {
       const std::string meant = written + "/" + std::to_string(8 * parts);
       if (netmask_rule::read_rule(meant.c_str()).kind ==
           netmask_rule::RuleKind::network) {
-        message += ": write " + escaped(meant);
+        message += ": write " + shown(meant);
       }
     }
     add(Kind::wildcard, message);

@@ -11,7 +11,7 @@
 namespace netmask_check {
 
 LineReader::LineReader(const std::string &name, LineKind kind)
-    : long_line_(kind) {
+    : kind_(kind), long_line_(kind) {
   errno = 0;
   if (name == "-") {
     file_ = stdin;
@@ -81,8 +81,8 @@ bool LineReader::next(Line *line) {
     if (length > longest_line) {
       ++number_;
       error_ = "line " + std::to_string(number_) + " goes on past " +
-               std::to_string(longest_line >> 30) +
-               " GiB, which no rule file has";
+               std::to_string(longest_line >> 30) + " GiB, which no " +
+               (kind_ == LineKind::rule ? "rule" : "address") + " file has";
       return false;
     }
     if (newline != nullptr) {

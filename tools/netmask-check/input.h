@@ -47,6 +47,7 @@ class LineReader {
  private:
   bool fill();
 
+  LineKind kind_;
   std::FILE *file_ = nullptr;
   bool owned_ = false;
   char chunk_[64 * 1024] = {};

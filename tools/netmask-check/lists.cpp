@@ -45,7 +45,9 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   }
   Record record{0, static_cast<std::uint32_t>(line.number),
                 static_cast<std::uint16_t>(source), 0, 0};
-  if (allow_pending_) {
+  // A comment stays in its file: one at the end of a file comes before no
+  // rule, even where the list goes on with another file.
+  if (allow_pending_ && allow_comments.back().place.source == source) {
     allow_comments.back().rule = index;
     allowed_rules_.emplace_back(
         index, static_cast<std::uint32_t>(allow_comments.size() - 1));

@@ -76,8 +76,9 @@ class Parser {
 
 constexpr Option options_table[] = {
     {"file", 'f', "FILE", "a file name",
-     "read rules from FILE, one a line ('-' for the standard input); blank "
-     "lines and lines that start with # are skipped",
+     "read rules from FILE, one a line ('-' for the standard input); a line "
+     "that is blank, or whose first character that is not white space is #, "
+     "is skipped",
      [](Parser *p, const std::string &v) { p->options().files.push_back(v); }},
     {"one-list", '\0', nullptr, nullptr,
      "the files and the rules as one list, as a host that reads them all",
@@ -129,6 +130,12 @@ constexpr Option options_table[] = {
     {"new", '\0', "FILE", "a file name", "its new side, the same",
      [](Parser *p, const std::string &v) {
        p->options().new_files.push_back(v);
+     }},
+    {"no-allow-comments", '\0', nullptr, nullptr,
+     "the files' allow comments keep nothing out, as a gate that they must "
+     "not open",
+     [](Parser *p, const std::string &) {
+       p->options().no_allow_comments = true;
      }},
     {"baseline", '\0', "FILE", "a file name",
      "leave out the findings that the earlier --format=json report FILE "
@@ -350,6 +357,10 @@ void Parser::diff(const std::string &older) {
     return;
   }
   diff_given_ = true;
+  if (!options.old_files.empty() || !options.new_files.empty()) {
+    fail("--diff OLD NEW takes no --old or --new");
+    return;
+  }
   if (next_ >= argc_) {
     fail("--diff takes two file names, OLD and NEW");
     return;
@@ -367,7 +378,10 @@ void Parser::check_together() {
   }
   if (!options.old_files.empty() || !options.new_files.empty()) {
     options.mode = Options::Mode::diff;
-    if (options.old_files.empty() || options.new_files.empty()) {
+    if (diff_given_ &&
+        (options.old_files.size() != 1 || options.new_files.size() != 1)) {
+      fail("--diff OLD NEW takes no --old or --new");
+    } else if (options.old_files.empty() || options.new_files.empty()) {
       fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
     } else if (!options.files.empty()) {
       fail("a diff takes no -f: its files are OLD and NEW");
@@ -395,6 +409,11 @@ void Parser::check_together() {
     fail("--summary-only takes no --ranges");
   } else if (options.format == Format::lines) {
     check_lines();
+  } else if (options.answers != Options::Answers::all &&
+             options.addresses.empty() && options.address_files.empty()) {
+    fail(
+        "--allowed-only and --denied-only filter answers: they take --address "
+        "or --addresses");
   }
   const std::size_t sources =
       options.files.size() + options.address_files.size() +

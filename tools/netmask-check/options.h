@@ -25,8 +25,9 @@ struct Options {
   std::vector<std::string> address_files;
   std::vector<std::string> old_files;  // --diff OLD NEW, --old, --new
   std::vector<std::string> new_files;
-  bool only_widening = false;  // a diff of what NEW lets in alone
-  std::string baseline;        // an earlier --format=json report, or ""
+  bool only_widening = false;      // a diff of what NEW lets in alone
+  bool no_allow_comments = false;  // the files' allow comments keep nothing out
+  std::string baseline;            // an earlier --format=json report, or ""
   std::set<Kind> hidden;
   std::set<Kind> errors;  // --error: findings of these kinds are errors
   // --allowed-only, --denied-only: which answers are written.

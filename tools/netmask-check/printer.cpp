@@ -84,7 +84,7 @@ class TextPrinter final : public Printer {
                ? ", " + std::to_string(tally.allowed_by_comments) +
                      " allowed by comments"
                : "") +
-          "\n");
+          (tally.allows_everything ? "; it allows every address" : "") + "\n");
   }
 
   void answer(const Answer &answer) override {
@@ -272,7 +272,9 @@ class JsonPrinter final : public Printer {
           ",\"rules\":" + std::to_string(tally.rules) +
           ",\"errors\":" + std::to_string(tally.errors) + ",\"warnings\":" +
           std::to_string(tally.warnings) + ",\"allowed_by_comments\":" +
-          std::to_string(tally.allowed_by_comments) + "}\n");
+          std::to_string(tally.allowed_by_comments) +
+          ",\"allows_everything\":" +
+          (tally.allows_everything ? "true" : "false") + "}\n");
   }
 
   void answer(const Answer &answer) override {
@@ -315,7 +317,7 @@ class JsonPrinter final : public Printer {
     write(std::string("{\"type\":\"diff\",\"old\":") +
           indices(diff.older.sources) +
           ",\"new\":" + indices(diff.newer.sources) + ",\"same\":" +
-          (diff.same() ? "true" : "false") + ",\"added\":" + count(diff.added) +
+          (diff.same ? "true" : "false") + ",\"added\":" + count(diff.added) +
           ",\"removed\":" + count(diff.removed) +
           ",\"texts_that_are_no_address\":" + texts +
           ",\"only_widening\":" + (diff.only_widening ? "true" : "false") +
@@ -463,11 +465,9 @@ class SarifPrinter final : public PartPrinter {
         "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{"
         "\"uri\":" +
         json_string(uri_of(sources()[finding.place.source].name)) + "}";
-    if (finding.place.line != 0) {
-      result +=
-          ",\"region\":{\"startLine\":" + std::to_string(finding.place.line) +
-          "}";
-    }
+    // A finding of a file as a whole is placed at its start.
+    const std::uint64_t line = finding.place.line != 0 ? finding.place.line : 1;
+    result += ",\"region\":{\"startLine\":" + std::to_string(line) + "}";
     write(result + "}}]}");
     ++results_;
   }

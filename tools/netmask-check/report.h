@@ -48,6 +48,8 @@ struct Tally {
   std::uint64_t errors = 0;
   std::uint64_t warnings = 0;
   std::uint64_t allowed_by_comments = 0;  // findings that they keep out
+  // A rule of length 0 lets every address in, whatever kept its finding out.
+  bool allows_everything = false;
 };
 
 // What a list answers for one address text, and why.
@@ -94,11 +96,12 @@ struct Diff {
   // Texts that are no address: +1 when only NEW allows them, -1 when only
   // OLD does.
   int texts_that_are_no_address = 0;
-  // Of what NEW lets in that OLD shut out alone: nothing of OLD's is told.
+  // Of what NEW lets in that OLD shut out alone: no block of OLD's is told.
   bool only_widening = false;
-  bool same() const {
-    return added.blocks == 0 && removed.blocks == 0 &&
-           texts_that_are_no_address == 0;
+  // Whether the two allow the same, whatever is told of them.
+  bool same = true;
+  bool widens() const {
+    return added.blocks > 0 || texts_that_are_no_address > 0;
   }
 };
 

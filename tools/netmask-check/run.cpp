@@ -39,6 +39,12 @@ class Runner {
         complain(quoted(options_.baseline) + ": " + baseline_->error());
         return status_;
       }
+      if (baseline_->written_by_2_0()) {
+        complain(quoted(options_.baseline) +
+                 ": it knows a line too long to keep by its first 64 bytes "
+                 "alone, as netmask-check 2.0 wrote it, and no longer by what "
+                 "the line allows: write the baseline again");
+      }
     }
     printer_->begin();
     if (options_.mode == Options::Mode::diff) {
@@ -78,24 +84,34 @@ class Runner {
     if (status > status_) status_ = status;
   }
 
-  // Whether FINDING, of the rule TEXT or of none, counts: as --hide and
-  // the baseline leave it. If so, with the severity that --error gives it,
-  // toward the run's status, where a warning of a diff's counts for
-  // nothing.
-  bool counts(Finding *finding, const std::string *text) {
-    if (finding->allowed_by_comment ||
-        options_.hidden.count(finding->kind) != 0) {
+  // Whether FINDING, of the rule TEXT or of none, is left in: as --hide,
+  // the allow comments (unless --no-allow-comments) and the baseline leave
+  // it. If so, with the severity that --error gives it.
+  bool left_in(Finding *finding, const std::string *text) {
+    if (options_.hidden.count(finding->kind) != 0) return false;
+    if (finding->allowed_by_comment && !options_.no_allow_comments) {
       return false;
     }
-    if (baseline_ != nullptr &&
-        baseline_->take(about(finding->kind).name,
-                        escaped(sources_[finding->place.source].name),
-                        text != nullptr ? escaped(*text) : finding->message)) {
-      return false;
+    if (baseline_ != nullptr) {
+      const std::string kind = about(finding->kind).name;
+      const std::string escaped_text = text != nullptr ? escaped(*text) : "";
+      if (baseline_->take(
+              kind, escaped(sources_[finding->place.source].name),
+              Baseline::key(kind, text != nullptr ? &escaped_text : nullptr,
+                            finding->message))) {
+        return false;
+      }
     }
     if (options_.errors.count(finding->kind) != 0) {
       finding->severity = Severity::error;
     }
+    return true;
+  }
+
+  // Whether FINDING is left in, and then counts toward the run's status,
+  // where a warning of a diff's counts for nothing.
+  bool counts(Finding *finding, const std::string *text) {
+    if (!left_in(finding, text)) return false;
     if (finding->severity == Severity::error) {
       worst(2);
     } else if (options_.mode != Options::Mode::diff) {
@@ -178,10 +194,9 @@ class Runner {
     std::vector<RuleList> kept;
     const auto lists = lists_asked_for();
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
+      // Every mode counts the findings' errors, which need each rule's
+      // record, whatever else the mode leaves out.
       RuleList list;
-      // Answers need each rule's record, whatever else the mode leaves out.
-      list.ranges_only = options_.summary_only && options_.addresses.empty() &&
-                         options_.address_files.empty();
       bool any_read = false;
       for (const std::uint32_t source : lists[index]) {
         any_read = read(source, &list) || any_read;
@@ -196,6 +211,7 @@ class Runner {
         report(index, list);
       } else {
         complain_of_limit(list);
+        count_unshown(list);
       }
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (!options_.addresses.empty()) {
@@ -234,18 +250,66 @@ class Runner {
             {list.place(ranged), list.text(ranged), list.explanation(ranged)});
       }
     };
-    find(list, sources_, [&](const Finding &found, std::uint32_t rule) {
+    each_finding(list, [&](Finding *finding, const std::string *of_rule,
+                           std::uint32_t rule) {
       if (rule != no_rule) ranges_up_to(rule + 1);
-      Finding finding = found;
-      if (finding.allowed_by_comment) ++tally.allowed_by_comments;
-      const std::string text = rule != no_rule ? list.text(rule) : "";
-      const std::string *of_rule = rule != no_rule ? &text : nullptr;
-      if (!counts(&finding, of_rule)) return;
-      ++(finding.severity == Severity::error ? tally.errors : tally.warnings);
-      printer_->finding(finding, of_rule);
+      if (finding->allowed_by_comment) ++tally.allowed_by_comments;
+      tally.allows_everything =
+          tally.allows_everything || allows_everything(*finding);
+      if (!counts(finding, of_rule)) return;
+      ++(finding->severity == Severity::error ? tally.errors : tally.warnings);
+      printer_->finding(*finding, of_rule);
     });
     ranges_up_to(static_cast<std::uint32_t>(list.size()));
     printer_->tally(tally);
+  }
+
+  static bool allows_everything(const Finding &finding) {
+    return finding.kind == Kind::allows_all ||
+           finding.kind == Kind::hidden_allows_all;
+  }
+
+  // Each finding of LIST, with its rule's text where it has one, to EACH;
+  // the allow comments are none of the run's with --no-allow-comments.
+  template <typename Each>
+  void each_finding(const RuleList &list, const Each &each) {
+    find(list, sources_, [&](const Finding &found, std::uint32_t rule) {
+      if (options_.no_allow_comments && found.kind == Kind::unused_allow) {
+        return;
+      }
+      Finding finding = found;
+      if (options_.no_allow_comments) finding.allowed_by_comment = false;
+      const std::string text = rule != no_rule ? list.text(rule) : "";
+      each(&finding, rule != no_rule ? &text : nullptr, rule);
+    });
+  }
+
+  // A mode that prints no finding still counts the errors that a report
+  // would show, says on stderr how many it left unshown, and fails.
+  void count_unshown(const RuleList &list) {
+    std::uint64_t errors = 0;
+    each_finding(list, [&](Finding *finding, const std::string *of_rule,
+                           std::uint32_t) {
+      if (left_in(finding, of_rule) && finding->severity == Severity::error) {
+        ++errors;
+      }
+    });
+    if (errors == 0) return;
+    complain(list_names(list) + ": " + count_of(errors, "error", "errors") +
+             " that " +
+             (options_.format == Format::lines ? "--format=lines"
+                                               : "--summary-only") +
+             " does not show; run without it to see " +
+             (errors == 1 ? "it" : "them"));
+  }
+
+  std::string list_names(const RuleList &list) const {
+    std::string names;
+    for (const std::uint32_t source : list.sources) {
+      if (!names.empty()) names += ", ";
+      names += place_name(sources_[source].name);
+    }
+    return names;
   }
 
   // Each line of each address file, against each list.
@@ -308,13 +372,16 @@ class Runner {
       });
     }
     printer_->diff_end(diff);
-    worst(diff.same() ? 0 : 1);
-    if (diff.only_widening) return;
+    // A gate on widening passes a change that only narrows.
+    worst((diff.only_widening ? diff.widens() : !diff.same) ? 1 : 0);
     // An error that the change brings fails the diff, as an error of a
-    // check does.
+    // check does, whether or not it widens.
     find_new(older, newer, sources_,
              [&](const Finding &found, std::uint32_t rule) {
                Finding finding = found;
+               if (options_.no_allow_comments) {
+                 finding.allowed_by_comment = false;
+               }
                const std::string text = rule != no_rule ? newer.text(rule) : "";
                const std::string *of_rule = rule != no_rule ? &text : nullptr;
                if (!counts(&finding, of_rule)) return;

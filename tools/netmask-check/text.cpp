@@ -46,9 +46,35 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+void escape_place_colons(std::string *out, std::size_t from) {
+  std::size_t colon = out->find(':', from);
+  if (colon == std::string::npos) return;
+  std::string text = out->substr(0, colon);
+  for (; colon < out->size(); ++colon) {
+    const char c = (*out)[colon];
+    const bool digit_follows =
+        colon + 1 < out->size() && netmask_dotted::is_digit((*out)[colon + 1]);
+    text +=
+        c == ':' && digit_follows ? std::string("\\x3a") : std::string(1, c);
+  }
+  out->swap(text);
+}
+
+void add_shown(std::string *out, std::string_view text) {
+  const std::size_t from = out->size();
+  add_escaped(out, text);
+  escape_place_colons(out, from);
+}
+
+std::string shown(std::string_view text) {
+  std::string out;
+  add_shown(&out, text);
+  return out;
+}
+
 void add_quoted(std::string *out, std::string_view text) {
   *out += '`';
-  add_escaped(out, text);
+  add_shown(out, text);
   *out += '\'';
 }
 
@@ -86,6 +112,7 @@ std::string place_name(std::string_view name) {
     out += "\\x27";
     start = quote + 1;
   }
+  escape_place_colons(&out, 1);
   return out + '\'';
 }
 
@@ -150,11 +177,24 @@ std::string count_of(std::uint64_t count, const char *one, const char *many) {
   return out;
 }
 
+// A JSON string holds a text as it is: the \x3a that keeps the text
+// format's places whole stands for its colon again.
 std::string json_plain(std::string_view text) {
   std::string json = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && text.substr(i + 1, 3) == "x3a") {
+      json += ':';
+      i += 3;
+      continue;
+    }
     if (c == '\\' || c == '"') json += '\\';
     json += c;
+    // An escaped backslash is two, neither of which starts an escape.
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      json += "\\\\";
+      ++i;
+    }
   }
   return json + "\"";
 }

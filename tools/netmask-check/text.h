@@ -14,7 +14,17 @@ namespace netmask_check {
 std::string escaped(std::string_view text);
 void add_escaped(std::string *out, std::string_view text);
 
-// TEXT between ` and ', as the library quotes it; or added to OUT.
+// TEXT as a report shows it: as the library quotes it, and a ':' that a
+// digit follows as \x3a, so that no text can make a reader of FILE:LINE:
+// places, from the first colon or the last, find one inside it. JSON
+// strings hold the colon itself (json_plain). Or added to OUT.
+std::string shown(std::string_view text);
+void add_shown(std::string *out, std::string_view text);
+
+// The same in OUT from FROM on, of a text already quoted.
+void escape_place_colons(std::string *out, std::size_t from);
+
+// TEXT between ` and ', as shown; or added to OUT.
 std::string quoted(std::string_view text);
 void add_quoted(std::string *out, std::string_view text);
 
@@ -50,7 +60,8 @@ std::string count_of(std::uint64_t count, const char *one, const char *many);
 void add_count(std::string *out, std::uint64_t count, const char *one,
                const char *many);
 
-// A JSON string of a text of the tool's own, printable ASCII already.
+// A JSON string of a text of the tool's own, printable ASCII already, or
+// of one shown.
 std::string json_plain(std::string_view text);
 
 // A JSON string of an outside text: escaped, then quoted as JSON.
