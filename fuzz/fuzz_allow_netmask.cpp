@@ -15,8 +15,8 @@
 
 #include "agreement.h"
 #include "netmask.h"
+#include "netmask/detail/rule.h"
 #include "reference.h"
-#include "rule.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -64,11 +64,12 @@ void check_reader(const std::string &text) {
   std::uint32_t value = 0;
   const std::optional<std::uint32_t> expected =
       netmask_test::dotted_value(text.c_str());
-  const bool read = netmask_rule::read_address(text.c_str(), &value);
+  const bool read = netmask::detail::rule::read_address(text.c_str(), &value);
   if (read != expected.has_value() || (read && value != *expected)) {
     reader_differs("an address", text);
   }
-  const netmask_rule::RuleReading rule = netmask_rule::read_rule(text.c_str());
+  const netmask::detail::rule::RuleReading rule =
+      netmask::detail::rule::read_rule(text.c_str());
   const netmask_test::Reading reference =
       netmask_test::reference_read_rule(text);
   if (!netmask_test::same_reading(rule, reference)) {

@@ -13,10 +13,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "canonical.h"
-#include "diagnostics.h"
-#include "inlining.h"
-#include "rule.h"
+// The reading, at internal linkage here: see netmask/detail/namespace.h.
+#define NETMASK_DETAIL_LINKAGE static
+#include "netmask/detail/canonical.h"
+#include "netmask/detail/diagnostics.h"
+#include "netmask/detail/inlining.h"
+#include "netmask/detail/rule.h"
 #ifdef _WIN32
 #include "windows_stderr.h"
 #else
@@ -25,7 +27,7 @@
 
 namespace {
 
-using netmask_diagnostics::LineForm;
+using netmask::detail::diagnostics::LineForm;
 using netmask_stderr::line_buffer_size;
 using netmask_stderr::Stderr;
 
@@ -85,7 +87,7 @@ NETMASK_OUT_OF_LINE int report(const LineForm &form, const char *text) {
   Stderr out;
   DiagnosticLine line(&out);
   line.put(form.start);
-  netmask_diagnostics::quote(text, line);
+  netmask::detail::diagnostics::quote(text, line);
   line.put(form.end);
   line.finish();
   return 0;
@@ -95,47 +97,78 @@ NETMASK_OUT_OF_LINE int report(const LineForm &form, const char *text) {
 // call needs.
 NETMASK_OUT_OF_LINE int report_bad_network(const char *text,
                                            const char *network_end) {
-  netmask_rule::NetworkBuffer network;
-  netmask_rule::complete_network_part(text, network_end, &network);
-  return report(netmask_diagnostics::bad_network_line, network.text);
+  netmask::detail::rule::NetworkBuffer network;
+  netmask::detail::rule::complete_network_part(text, network_end, &network);
+  return report(netmask::detail::diagnostics::bad_network_line, network.text);
 }
 
-// The general reading's answer, for a pair that the accelerator declined.
-NETMASK_OUT_OF_LINE int read_and_answer(const char *mask, const char *address) {
-  using netmask_diagnostics::bad_address_line;
-  using netmask_diagnostics::null_text;
-  using netmask_rule::RuleKind;
-  const netmask_rule::RuleReading rule = netmask_rule::read_rule(mask);
+// The general reading of an address that the accelerator declined, under a
+// rule of NETWORK and LENGTH, 1 to 32.
+NETMASK_OUT_OF_LINE int answer_declined_address(uint32_t network, int length,
+                                                const char *address) {
+  uint32_t value = 0;
+  if (!netmask::detail::rule::read_address(address, &value)) {
+    return report(netmask::detail::diagnostics::bad_address_line, address);
+  }
+  return netmask::detail::rule::same_leading_bits(network, value, length) ? 1
+                                                                          : 0;
+}
+
+// The second step: the address under a rule read, by the accelerator or,
+// where it declines, the general reading. Each way out is a return of
+// another call's answer, so that the common call keeps no frame. Both ways
+// of reading the rule end in it, and it is inlined into each.
+NETMASK_IN_LINE int answer_address(uint32_t network, int length,
+                                   const char *address) {
+  using netmask::detail::diagnostics::bad_address_line;
+  // Length 0 allows every address, which is then not read.
+  if (length == 0) return 1;
+  if (address == nullptr) {
+    return report(bad_address_line, netmask::detail::diagnostics::null_text);
+  }
+  uint32_t value = 0;
+  if (!netmask::detail::canonical::read_quad_address(address, &value)) {
+    return answer_declined_address(network, length, address);
+  }
+  return netmask::detail::rule::same_leading_bits(network, value, length) ? 1
+                                                                          : 0;
+}
+
+// The general reading of a rule that the accelerator declined, TEXT being
+// MASK or its keyword's replacement; then the second step.
+NETMASK_OUT_OF_LINE int answer_declined_rule(const char *mask, const char *text,
+                                             const char *address) {
+  using netmask::detail::rule::RuleKind;
+  const netmask::detail::rule::RuleReading rule =
+      netmask::detail::rule::read_network_rule(text);
   switch (rule.kind) {
     case RuleKind::allows_all:
-      return 1;  // neither text is read further
+      return 1;  // the address is never read
     case RuleKind::bad_length:
-      return report(netmask_diagnostics::bad_length_line, mask);
+      return report(netmask::detail::diagnostics::bad_length_line, mask);
     case RuleKind::bad_network:
       return report_bad_network(rule.text, rule.network_end);
     case RuleKind::network:
       break;
   }
-  if (address == nullptr) return report(bad_address_line, null_text);
-  uint32_t value = 0;
-  if (!netmask_rule::read_address(address, &value)) {
-    return report(bad_address_line, address);
-  }
-  return netmask_rule::same_leading_bits(rule.network, value, rule.length) ? 1
-                                                                           : 0;
+  return answer_address(rule.network, rule.length, address);
 }
 
 }  // namespace
 
+// Two steps, each by the accelerator or, where it declines, by the general
+// reading of that text alone from its start: the rule, and unless its
+// length is 0, the address.
 extern "C" int allow_netmask(const char *mask, const char *address) {
   if (mask == nullptr) {
-    return report(netmask_diagnostics::bad_network_line,
-                  netmask_diagnostics::null_text);
+    return report(netmask::detail::diagnostics::bad_network_line,
+                  netmask::detail::diagnostics::null_text);
   }
-  int answer = 0;
-  if (netmask_canonical::answer_pair(netmask_rule::expand_keyword(mask),
-                                     address, &answer)) {
-    return answer;
+  const char *text = netmask::detail::rule::expand_keyword(mask);
+  uint32_t network = 0;
+  int length = 0;
+  if (!netmask::detail::canonical::read_quad_rule(text, &network, &length)) {
+    return answer_declined_rule(mask, text, address);
   }
-  return read_and_answer(mask, address);
+  return answer_address(network, length, address);
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "canonical.h"
 #include "cases.h"
+#include "netmask/detail/canonical.h"
 #include "random_texts.h"
 #include "reference.h"
 #include "stderr_capture.h"
@@ -58,50 +58,54 @@ std::string shown(const char *text) {
   return text == nullptr ? "(null pointer)" : '"' + std::string(text) + '"';
 }
 
-// The accelerator takes the pairs that hosts write and answers them, and
-// declines every other, whatever the answer would be; the reader's tests
-// hold each answer it gives to the general reading's.
-TEST(Accelerator, TakesTheCanonicalPairsAndDeclinesTheRest) {
+// The accelerator takes the texts that hosts write, rules and addresses,
+// and declines every other, whatever its reading would be; the reader's
+// tests hold each text it takes to the general reading's.
+TEST(Accelerator, TakesTheCanonicalTextsAndDeclinesTheRest) {
+  namespace canonical = netmask::detail::canonical;
   struct Row {
-    const char *mask;
-    const char *address;
-    int answer;  // -1 where the accelerator declines
+    const char *text;
+    bool taken;
   };
-  const Row rows[] = {
-      {"10/8", "10.1.2.3", 1},
-      {"10/8", "11.1.2.3", 0},
-      {"192.168.1.0/24", "192.168.1.255", 1},
-      {"172.16.5/24", "172.16.5.200", 1},
-      {"127.0.0.1", "127.0.0.1", 1},
-      {"0.0.0.0/32", "255.255.255.255", 0},
-      {"10/08", "10.1.2.3", 1},         // atoi's reading of the length
-      {"10/8\n", "10.1.2.3", 1},        // as fgets leaves a line
-      {"10/8 junk", "10.1.2.3", 1},     // nothing after the length is read
-      {"none", "0.0.0.0", 1},           // its replacement, 0/32
-      {"any", "nonsense", 1},           // length 0 reads no address
-      {"0/0", nullptr, 1},              //   nor a null one
-      {"10.0.0.0/8", "10.1.2.3 ", -1},  // a blank after the address
-      {"10/8", "10.1.515", -1},         // a last part of two bytes
-      {"10/8", "167772161", -1},        // a lone number
-      {"10/8", "010.1.2.3", -1},        // an octal part
-      {"010/8", "8.1.2.3", -1},         // in the rule too
-      {"0x0a/8", "10.1.2.3", -1},       // a hexadecimal part
-      {"10 /8", "0.0.0.10", -1},        // a blank ends the network part
-      {"10.256/16", "10.1.2.3", -1},    // a part that is no byte
-      {"10.1000/16", "10.1.2.3", -1},   // four digits
-      {"1.2.3.4.5", "1.2.3.4", -1},     // a fifth part
-      {"10/33", "10.1.2.3", -1},        // a length above 32
-      {"10/123", "10.1.2.3", -1},       // a length of three digits
-      {"10/ 8", "10.1.2.3", -1},        // a blank before the length
-      {"10/8", nullptr, -1},            // the general reading fails it
-      {"any/8", "10.1.2.3", -1},        // no keyword
+  const Row rules[] = {
+      {"10/8", true},        {"192.168.1.0/24", true},
+      {"172.16.5/24", true}, {"127.0.0.1", true},
+      {"0.0.0.0/32", true},  {"10/08", true},  // atoi's reading of the length
+      {"10/8\n", true},                        // as fgets leaves a line
+      {"10/8 junk", true},    // nothing after the length is read
+      {"0/32", true},         // none's replacement
+      {"0/0", true},          // length 0
+      {"010/8", false},       // an octal part
+      {"0x0a/8", false},      // a hexadecimal part
+      {"10 /8", false},       // a blank ends the network part
+      {"10.256/16", false},   // a part that is no byte
+      {"10.1000/16", false},  // four digits
+      {"1.2.3.4.5", false},   // a fifth part
+      {"10/33", false},       // a length above 32
+      {"10/123", false},      // a length of three digits
+      {"10/ 8", false},       // a blank before the length
+      {"10/x", false},        // no length
+      {"any/8", false},       // no keyword
   };
-  for (const Row &row : rows) {
-    int answer = -1;
-    const bool taken = netmask_canonical::answer_pair(
-        netmask_rule::expand_keyword(row.mask), row.address, &answer);
-    EXPECT_EQ(taken ? answer : -1, row.answer)
-        << shown(row.mask) << " " << shown(row.address);
+  for (const Row &row : rules) {
+    std::uint32_t network = 0;
+    int length = 0;
+    EXPECT_EQ(canonical::read_quad_rule(row.text, &network, &length), row.taken)
+        << shown(row.text);
+  }
+  const Row addresses[] = {
+      {"10.1.2.3", true},   {"192.168.1.255", true},
+      {"0.0.0.0", true},    {"10.1.2.3 ", false},  // a blank after the address
+      {"10.1.515", false},                         // a last part of two bytes
+      {"167772161", false},                        // a lone number
+      {"010.1.2.3", false},                        // an octal part
+      {"10.1.2.3x", false},                        // text after it
+      {"nonsense", false},
+  };
+  for (const Row &row : addresses) {
+    std::uint32_t value = 0;
+    EXPECT_EQ(canonical::read_quad_address(row.text, &value), row.taken)
+        << shown(row.text);
   }
 }
 

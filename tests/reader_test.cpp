@@ -20,42 +20,46 @@
 #include <vector>
 
 #include "agreement.h"
-#include "canonical.h"
 #include "layout.h"
+#include "netmask/detail/canonical.h"
+#include "netmask/detail/rule.h"
+#include "reader_texts.h"
 #include "reference.h"
-#include "rule.h"
 
 namespace netmask_test {
 namespace {
 
-// allow_netmask's answer by the general reading alone.
-int general_answer(const char *mask, const char *address) {
-  using netmask_rule::RuleKind;
-  const netmask_rule::RuleReading rule = netmask_rule::read_rule(mask);
-  if (rule.kind == RuleKind::allows_all) return 1;
-  std::uint32_t value = 0;
-  if (rule.kind != RuleKind::network ||
-      !netmask_rule::read_address(address, &value)) {
-    return 0;
-  }
-  return netmask_rule::same_leading_bits(rule.network, value, rule.length);
-}
-
-// Whether the accelerator, where it answers the pair, answers as the
+// Whether the accelerator, where it takes MASK or ADDRESS, reads it as the
 // general reading does.
 bool accelerator_agrees(const char *mask, const char *address) {
-  int answer = 0;
-  if (!netmask_canonical::answer_pair(netmask_rule::expand_keyword(mask),
-                                      address, &answer)) {
-    return true;
+  namespace canonical = netmask::detail::canonical;
+  namespace rule = netmask::detail::rule;
+  const char *text = rule::expand_keyword(mask);
+  std::uint32_t network = 0;
+  int length = 0;
+  if (canonical::read_quad_rule(text, &network, &length)) {
+    const rule::RuleReading general = rule::read_rule(mask);
+    if (length == 0) {
+      if (general.kind != rule::RuleKind::allows_all) return false;
+    } else if (general.kind != rule::RuleKind::network ||
+               general.network != network || general.length != length) {
+      return false;
+    }
   }
-  return answer == general_answer(mask, address);
+  std::uint32_t value = 0;
+  if (canonical::read_quad_address(address, &value)) {
+    std::uint32_t general = 0;
+    if (!rule::read_address(address, &general) || general != value) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool same_reading(const netmask_check::RuleLayout &layout,
-                  const netmask_rule::RuleReading &rule) {
+                  const netmask::detail::rule::RuleReading &rule) {
   if (layout.kind != rule.kind) return false;
-  return rule.kind != netmask_rule::RuleKind::network ||
+  return rule.kind != netmask::detail::rule::RuleKind::network ||
          (layout.network == rule.network && layout.length == rule.length);
 }
 
@@ -63,14 +67,15 @@ bool same_reading(const netmask_check::RuleLayout &layout,
 std::string disagreement(const std::string &text) {
   std::uint32_t value = 0;
   const std::optional<std::uint32_t> expected = inet_aton_value(text);
-  const bool read = netmask_rule::read_address(text.c_str(), &value);
+  const bool read = netmask::detail::rule::read_address(text.c_str(), &value);
   if (read != expected.has_value() || (read && value != *expected)) {
     return "as an address";
   }
   if (plain_dotted_value(text.c_str()) != expected) {
     return "by the plain reading that stands in for inet_aton on Windows";
   }
-  const netmask_rule::RuleReading rule = netmask_rule::read_rule(text.c_str());
+  const netmask::detail::rule::RuleReading rule =
+      netmask::detail::rule::read_rule(text.c_str());
   if (!same_reading(rule, reference_read_rule(text))) return "as a rule";
   if (!same_reading(netmask_check::lay_out(text.c_str()), rule)) {
     return "by netmask-check's layout of it as a rule";
@@ -173,45 +178,8 @@ TEST(Reader, AgreesWithInetAtonOnEveryShortText) {
 // Parts at and around every bound, in every base, joined by dots, with what
 // may end a text or a network part after them.
 TEST(Reader, AgreesWithInetAtonOnPartsNearEveryBound) {
-  const std::vector<std::string> parts = {"0",
-                                          "00",
-                                          "07",
-                                          "08",
-                                          "010",
-                                          "0377",
-                                          "0400",
-                                          "0x",
-                                          "0x0",
-                                          "0xff",
-                                          "0x100",
-                                          "0XfF",
-                                          "0xg",
-                                          "1",
-                                          "9",
-                                          "255",
-                                          "256",
-                                          "65535",
-                                          "65536",
-                                          "16777215",
-                                          "16777216",
-                                          "4294967295",
-                                          "4294967296",
-                                          "037777777777",
-                                          "040000000000",
-                                          "0xffffffff",
-                                          "0x100000000",
-                                          "0x0ffffffff",
-                                          "00000000000000000000000000000001",
-                                          "0x000000000000000000ff",
-                                          "99999999999999999999",
-                                          "",
-                                          " ",
-                                          "-1",
-                                          "+1",
-                                          "1a",
-                                          "1 2"};
-  const std::vector<std::string> ends = {"",  " ",  "\t",  "\n", "x", " x",
-                                         ".", "/8", " /8", "/0", "/x"};
+  const std::vector<std::string> &parts = parts_near_every_bound();
+  const std::vector<std::string> &ends = ends_of_a_text();
   Disagreements disagreements;
   long texts = 0;
   const auto joined = [&](const std::string &text) {

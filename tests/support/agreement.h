@@ -3,14 +3,14 @@
 #ifndef NETMASK_TESTS_AGREEMENT_H
 #define NETMASK_TESTS_AGREEMENT_H
 
+#include "netmask/detail/rule.h"
 #include "reference.h"
-#include "rule.h"
 
 namespace netmask_test {
 
-inline bool same_reading(const netmask_rule::RuleReading &rule,
+inline bool same_reading(const netmask::detail::rule::RuleReading &rule,
                          const Reading &expected) {
-  using netmask_rule::RuleKind;
+  using netmask::detail::rule::RuleKind;
   switch (rule.kind) {
     case RuleKind::network:
       return expected.kind == Reading::network &&

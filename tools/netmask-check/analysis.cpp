@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "netmask/detail/rule.h"
 #include "text.h"
 
 namespace netmask_check {
@@ -96,12 +97,12 @@ void find_in_list(const RuleList &list, const Found &found) {
   }
 }
 
-// Whether TEXT allows all as its writer plainly meant: a keyword, or a
-// length 0 written as such with the network 0. Any other text of length 0
-// (10/0x8, 172.16/0junk, 192.168.1.0/-0, bad/0) hides what it does, and a
-// gate that fails on errors must not let it through.
-bool is_plain_allows_all(std::string_view text) {
-  return text == "any" || text == "all" || text == "0/0" || text == "0.0.0.0/0";
+// A rule of length 0 that hides what it does is an error, which a gate that
+// fails on errors must not let through.
+// A NUL byte in the line hides the rest of it.
+bool is_plain_allows_all(const std::string &text) {
+  return text.find('\0') == std::string::npos &&
+         netmask::detail::rule::is_plain_allows_all(text.c_str());
 }
 
 // What the list's rule of length 0, TEXT, lets in, and the COVERED rules

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "dotted.h"
 #include "input.h"
+#include "netmask/detail/dotted.h"
 
 namespace netmask_check {
 namespace {
@@ -68,7 +68,8 @@ class JsonLine {
     if (at_ + 4 > text_.size()) return false;
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-      const unsigned digit = netmask_dotted::digit_value<16>(text_[at_++]);
+      const unsigned digit =
+          netmask::detail::dotted::digit_value<16>(text_[at_++]);
       if (digit >= 16) return false;
       value = value * 16 + digit;
     }

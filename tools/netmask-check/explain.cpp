@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics.h"
 #include "foreign.h"
 #include "layout.h"
-#include "rule.h"
+#include "netmask/detail/diagnostics.h"
+#include "netmask/detail/rule.h"
 #include "text.h"
 
 namespace netmask_check {
 namespace {
 
-using netmask_dotted::Base;
-using netmask_rule::RuleKind;
-using netmask_rule::RuleReading;
+using netmask::detail::dotted::Base;
+using netmask::detail::rule::RuleKind;
+using netmask::detail::rule::RuleReading;
 
 std::uint32_t prefix_mask(int length) {
   return length == 0 ? 0 : ~std::uint32_t{0} << (32 - length);
@@ -32,12 +32,12 @@ struct AppendTo {
 };
 
 // The library's line for TEXT, without its newline.
-std::string library_line(const netmask_diagnostics::LineForm &form,
+std::string library_line(const netmask::detail::diagnostics::LineForm &form,
                          const char *text) {
   std::string line = form.start;
   const std::size_t quote = line.size();
   AppendTo sink{&line};
-  netmask_diagnostics::quote(text, sink);
+  netmask::detail::diagnostics::quote(text, sink);
   escape_place_colons(&line, quote);
   line += form.end;
   line.pop_back();
@@ -57,7 +57,7 @@ Explanation explanation_of(const RuleReading &reading, const char *rule) {
       explained.allows = true;
       explained.all_texts = true;
       // A keyword's network is 0; another's, what it would read as.
-      if (netmask_rule::find_keyword(rule) == nullptr) {
+      if (netmask::detail::rule::find_keyword(rule) == nullptr) {
         const RuleLayout layout = lay_out(rule);
         explained.network_unread =
             !(layout.network_reads && layout.network == 0);
@@ -68,14 +68,14 @@ Explanation explanation_of(const RuleReading &reading, const char *rule) {
       break;
     case RuleKind::bad_length:
       explained.library_line =
-          library_line(netmask_diagnostics::bad_length_line, rule);
+          library_line(netmask::detail::diagnostics::bad_length_line, rule);
       break;
     case RuleKind::bad_network: {
-      netmask_rule::NetworkBuffer completed;
-      netmask_rule::complete_network_part(reading.text, reading.network_end,
-                                          &completed);
-      explained.library_line =
-          library_line(netmask_diagnostics::bad_network_line, completed.text);
+      netmask::detail::rule::NetworkBuffer completed;
+      netmask::detail::rule::complete_network_part(
+          reading.text, reading.network_end, &completed);
+      explained.library_line = library_line(
+          netmask::detail::diagnostics::bad_network_line, completed.text);
       break;
     }
   }
@@ -116,7 +116,7 @@ class Traps {
           "only " +
               quoted(rule_) + " is read");
     }
-    if (netmask_rule::find_keyword(rule_.c_str()) != nullptr) {
+    if (netmask::detail::rule::find_keyword(rule_.c_str()) != nullptr) {
       if (rule_ == "none") {
         add(Kind::none_keyword, "`none' allows the one address 0.0.0.0");
       }
@@ -125,7 +125,7 @@ class Traps {
     keyword_lookalike();
     add_foreign_notations(rule_, reading_, explained_.allows, &traps_);
     if (reading_.kind == RuleKind::bad_length) return traps_;
-    if (!rule_.empty() && netmask_rule::is_space(rule_[0])) {
+    if (!rule_.empty() && netmask::detail::rule::is_space(rule_[0])) {
       add(Kind::leading_blank,
           "the rule starts with white space, which the library does not skip");
     }
@@ -173,7 +173,8 @@ class Traps {
   void keyword_lookalike() {
     const std::string bare = trimmed(rule_);
     const std::string meant = lower_case(bare);
-    for (const netmask_rule::Keyword *row = netmask_rule::keywords;
+    for (const netmask::detail::rule::Keyword *row =
+             netmask::detail::rule::keywords;
          row->name != nullptr; ++row) {
       const std::string with_length = std::string(row->name) + "/";
       if (meant.compare(0, with_length.size(), with_length) == 0) {
@@ -197,7 +198,7 @@ class Traps {
   void network_size() {
     const std::size_t size = layout_.network_size;
     if (!layout_.completion_cut) return;
-    if (size > netmask_rule::network_buffer_size - 1) {
+    if (size > netmask::detail::rule::network_buffer_size - 1) {
       add(Kind::network_cut, "the network part has " + std::to_string(size) +
                                  " characters: only its first 255 are read");
       return;
@@ -239,7 +240,7 @@ class Traps {
     if (parts_end != nullptr &&
         static_cast<std::size_t>(parts_end - completed) <
             layout_.network_size &&
-        netmask_rule::is_space(*parts_end)) {
+        netmask::detail::rule::is_space(*parts_end)) {
       add(Kind::blank_ends_network,
           "white space ends the reading of the network: only " +
               quoted(std::string(completed, parts_end)) + " is read, as " +
@@ -294,14 +295,14 @@ class Terminated {
 
 Explanation explain(std::string_view text) {
   const Terminated rule(text);
-  const RuleReading reading = netmask_rule::read_rule(rule.c_str());
+  const RuleReading reading = netmask::detail::rule::read_rule(rule.c_str());
   return explanation_of(reading, rule.c_str());
 }
 
 std::vector<Trap> traps_of(std::string_view text,
                            const Explanation &explained) {
   const std::string rule(as_read(text));
-  const RuleReading reading = netmask_rule::read_rule(rule.c_str());
+  const RuleReading reading = netmask::detail::rule::read_rule(rule.c_str());
   const RuleLayout layout = lay_out(rule.c_str());
   return Traps(text, rule, reading, layout, explained).all();
 }
@@ -321,12 +322,13 @@ bool is_plain_form(std::string_view text, const Explanation &explained) {
 
 std::string address_line(std::string_view address) {
   const std::string text(as_read(address));
-  return library_line(netmask_diagnostics::bad_address_line, text.c_str());
+  return library_line(netmask::detail::diagnostics::bad_address_line,
+                      text.c_str());
 }
 
 bool read_address(std::string_view text, std::uint32_t *value) {
   const std::string address(as_read(text));
-  return netmask_rule::read_address(address.c_str(), value);
+  return netmask::detail::rule::read_address(address.c_str(), value);
 }
 
 }  // namespace netmask_check

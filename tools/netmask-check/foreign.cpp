@@ -9,10 +9,10 @@
 namespace netmask_check {
 namespace {
 
-using netmask_rule::is_digit;
+using netmask::detail::rule::is_digit;
 
 bool reads_as_address(const std::string &text, std::uint32_t *value) {
-  return netmask_rule::read_address(text.c_str(), value);
+  return netmask::detail::rule::read_address(text.c_str(), value);
 }
 
 // The length of a mask of contiguous leading ones, or -1.
@@ -25,8 +25,9 @@ int prefix_length_of(std::uint32_t mask) {
 
 class Hints {
  public:
-  Hints(const std::string &rule, const netmask_rule::RuleReading &reading,
-        bool allows, std::vector<Trap> *traps)
+  Hints(const std::string &rule,
+        const netmask::detail::rule::RuleReading &reading, bool allows,
+        std::vector<Trap> *traps)
       : rule_(rule),
         network_(reading.text, reading.network_end),
         after_slash_(*reading.network_end == '/' ? reading.network_end + 1
@@ -107,9 +108,9 @@ class Hints {
       // text of a message is.
       const std::string meant =
           (written.empty() ? "" : written + "/") + std::to_string(length);
-      const bool reads =
-          written.empty() || netmask_rule::read_rule(meant.c_str()).kind ==
-                                 netmask_rule::RuleKind::network;
+      const bool reads = written.empty() ||
+                         netmask::detail::rule::read_rule(meant.c_str()).kind ==
+                             netmask::detail::rule::RuleKind::network;
       if (reads) {
         message += ": write " + shown(written) + "/" + std::to_string(length);
       }
@@ -144,14 +145,14 @@ class Hints {
   // The fewest CIDR blocks from FIRST to LAST, the first few of them.
   static std::string blocks_of(std::uint64_t at, std::uint64_t last) {
     std::string blocks;
-    for (int shown = 0; at <= last && shown < 4; ++shown) {
+    for (int told = 0; at <= last && told < 4; ++told) {
       int block_length = 32;
       while (block_length > 0) {
         const std::uint64_t size = std::uint64_t{1} << (33 - block_length);
         if (at % size != 0 || at + size - 1 > last) break;
         --block_length;
       }
-      blocks += (shown == 0 ? "" : ", ") +
+      blocks += (told == 0 ? "" : ", ") +
                 dotted(static_cast<std::uint32_t>(at)) + "/" +
                 std::to_string(block_length);
       at += std::uint64_t{1} << (32 - block_length);
@@ -177,8 +178,8 @@ class Hints {
     } else if (stars_only && written.back() == '.' && parts <= 3) {
       written.pop_back();
       const std::string meant = written + "/" + std::to_string(8 * parts);
-      if (netmask_rule::read_rule(meant.c_str()).kind ==
-          netmask_rule::RuleKind::network) {
+      if (netmask::detail::rule::read_rule(meant.c_str()).kind ==
+          netmask::detail::rule::RuleKind::network) {
         message += ": write " + shown(meant);
       }
     }
@@ -234,9 +235,9 @@ class Hints {
   void lone_number() {
     if (network_.empty() || network_.find('.') != std::string::npos) return;
     std::uint32_t value = 0;
-    netmask_dotted::Base base = netmask_dotted::Base::decimal;
+    netmask::detail::dotted::Base base = netmask::detail::dotted::Base::decimal;
     const char *end =
-        netmask_dotted::read_part(network_.c_str(), &value, &base);
+        netmask::detail::dotted::read_part(network_.c_str(), &value, &base);
     if (end == nullptr || *end != '\0') return;
     std::string completed = network_ + ".0.0.0";
     add(Kind::lone_number, "a lone number as a mask is completed to " +
@@ -254,7 +255,7 @@ class Hints {
 }  // namespace
 
 void add_foreign_notations(const std::string &rule,
-                           const netmask_rule::RuleReading &reading,
+                           const netmask::detail::rule::RuleReading &reading,
                            bool allows, std::vector<Trap> *traps) {
   Hints(rule, reading, allows, traps).all();
 }

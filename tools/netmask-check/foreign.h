@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "explain.h"
-#include "rule.h"
+#include "netmask/detail/rule.h"
 
 namespace netmask_check {
 
 // The hints for RULE, read as READING; ALLOWS says whether it allows.
 void add_foreign_notations(const std::string &rule,
-                           const netmask_rule::RuleReading &reading,
+                           const netmask::detail::rule::RuleReading &reading,
                            bool allows, std::vector<Trap> *traps);
 
 }  // namespace netmask_check

@@ -7,9 +7,9 @@
 namespace netmask_check {
 namespace {
 
-using netmask_dotted::is_digit;
-using netmask_dotted::is_space;
-using netmask_rule::RuleKind;
+using netmask::detail::dotted::is_digit;
+using netmask::detail::dotted::is_space;
+using netmask::detail::rule::RuleKind;
 
 // The length after the slash at TEXT as atoi reads it: white space, a sign,
 // then digits; false where the notation refuses it.
@@ -40,7 +40,8 @@ void lay_out_parts(RuleLayout *layout) {
   std::uint32_t value = 0;
   for (;;) {
     PartPlace &part = layout->parts[layout->part_count];
-    const char *end = netmask_dotted::read_part(at, &part.value, &part.base);
+    const char *end =
+        netmask::detail::dotted::read_part(at, &part.value, &part.base);
     if (end == nullptr) return;
     part.begin = static_cast<std::size_t>(at - start);
     part.end = static_cast<std::size_t>(end - start);
@@ -63,16 +64,16 @@ void lay_out_parts(RuleLayout *layout) {
 
 void lay_out_network(RuleLayout *layout) {
   const char *text = layout->text;
-  netmask_rule::complete_network_part(text, layout->network_end,
-                                      &layout->completed);
+  netmask::detail::rule::complete_network_part(text, layout->network_end,
+                                               &layout->completed);
   layout->network_size = static_cast<std::size_t>(layout->network_end - text);
   std::size_t dots = 0;
   for (const char *c = text; c != layout->network_end; ++c) {
     dots += *c == '.' ? 1 : 0;
   }
   const std::size_t suffixes = dots < 3 ? 2 * (3 - dots) : 0;
-  layout->completion_cut =
-      layout->network_size + suffixes >= netmask_rule::network_buffer_size;
+  layout->completion_cut = layout->network_size + suffixes >=
+                           netmask::detail::rule::network_buffer_size;
   lay_out_parts(layout);
 }
 
@@ -80,7 +81,8 @@ void lay_out_network(RuleLayout *layout) {
 
 RuleLayout lay_out(const char *rule) {
   RuleLayout layout{};
-  const netmask_rule::Keyword *row = netmask_rule::find_keyword(rule);
+  const netmask::detail::rule::Keyword *row =
+      netmask::detail::rule::find_keyword(rule);
   layout.text = row != nullptr ? row->replacement : rule;
   const char *slash = std::strchr(layout.text, '/');
   layout.network_end =

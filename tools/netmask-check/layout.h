@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dotted.h"
-#include "rule.h"
+#include "netmask/detail/dotted.h"
+#include "netmask/detail/rule.h"
 
 namespace netmask_check {
 
@@ -19,14 +19,14 @@ namespace netmask_check {
 struct PartPlace {
   std::size_t begin;
   std::size_t end;
-  netmask_dotted::Base base;
+  netmask::detail::dotted::Base base;
   std::uint32_t value;
 };
 
 struct RuleLayout {
   // What the rule reads as: the kind, and for a network its value and
   // length.
-  netmask_rule::RuleKind kind;
+  netmask::detail::rule::RuleKind kind;
   int length;
   std::uint32_t network;
 
@@ -40,7 +40,7 @@ struct RuleLayout {
   // The network part, cut to 255 bytes and completed, and its parts as
   // they read; a part from network_size on is one of the ".0" parts. None
   // are read where the length is refused.
-  netmask_rule::NetworkBuffer completed;
+  netmask::detail::rule::NetworkBuffer completed;
   std::size_t network_size;  // of the network part, before any cut
   bool completion_cut;       // the buffer had no room for all of it
   int part_count;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "input.h"
-#include "rule.h"
+#include "netmask/detail/rule.h"
 #include "text.h"
 
 namespace netmask_check {
@@ -11,7 +11,9 @@ namespace {
 
 bool is_rule(std::string_view text) {
   std::size_t first = 0;
-  while (first < text.size() && netmask_rule::is_space(text[first])) ++first;
+  while (first < text.size() && netmask::detail::rule::is_space(text[first])) {
+    ++first;
+  }
   return first < text.size() && text[first] != '#';
 }
 
@@ -182,7 +184,7 @@ namespace {
 // after any white space; false for any other line.
 bool allow_comment_kinds(std::string_view text, std::string_view *kinds) {
   const auto skip_blanks = [&] {
-    while (!text.empty() && netmask_rule::is_space(text.front())) {
+    while (!text.empty() && netmask::detail::rule::is_space(text.front())) {
       text.remove_prefix(1);
     }
   };
@@ -195,7 +197,9 @@ bool allow_comment_kinds(std::string_view text, std::string_view *kinds) {
   if (!word("#") || !word("netmask-check:") || !word("allow")) return false;
   skip_blanks();
   std::size_t end = 0;
-  while (end < text.size() && !netmask_rule::is_space(text[end])) ++end;
+  while (end < text.size() && !netmask::detail::rule::is_space(text[end])) {
+    ++end;
+  }
   *kinds = text.substr(0, end);
   return !kinds->empty();
 }

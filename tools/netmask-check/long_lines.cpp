@@ -1,13 +1,13 @@
 #include "long_lines.h"
 
-#include "dotted.h"
-#include "rule.h"
+#include "netmask/detail/dotted.h"
+#include "netmask/detail/rule.h"
 
 namespace netmask_check {
 namespace {
 
-using netmask_dotted::is_digit;
-using netmask_dotted::is_space;
+using netmask::detail::dotted::is_digit;
+using netmask::detail::dotted::is_space;
 
 // Three significant digits make a length above 32, and 17 a part beyond 32
 // bits in any base: more tell the reading nothing.
@@ -61,7 +61,8 @@ void LongLine::add_to_rule(char byte) {
       if (byte == '/') {
         reading_ += byte;
         step_ = Step::length_blank;
-      } else if (network_bytes_++ < netmask_rule::network_buffer_size - 1) {
+      } else if (network_bytes_++ <
+                 netmask::detail::rule::network_buffer_size - 1) {
         // The working buffer holds the first 255 bytes; no more are read.
         reading_ += byte;
       }
@@ -136,7 +137,7 @@ void LongLine::add_to_address(char byte) {
       step_ = Step::part_digits;
       [[fallthrough]];
     case Step::part_digits:
-      if (netmask_dotted::digit_value<16>(byte) < radix_) {
+      if (netmask::detail::dotted::digit_value<16>(byte) < radix_) {
         if (significant_++ < part_digits_read) reading_ += byte;
         return;
       }

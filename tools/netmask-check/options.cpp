@@ -62,6 +62,7 @@ class Parser {
   void long_argument(const std::string &text);
   void short_arguments(const std::string &letters);
   void check_together();
+  void check_diff();
   void check_lines();
 
   int argc_;
@@ -378,29 +379,7 @@ void Parser::check_together() {
   }
   if (!options.old_files.empty() || !options.new_files.empty()) {
     options.mode = Options::Mode::diff;
-    if (diff_given_ &&
-        (options.old_files.size() != 1 || options.new_files.size() != 1)) {
-      fail("--diff OLD NEW takes no --old or --new");
-    } else if (options.old_files.empty() || options.new_files.empty()) {
-      fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
-    } else if (!options.files.empty()) {
-      fail("a diff takes no -f: its files are OLD and NEW");
-    } else if (!options.rules.empty()) {
-      fail("a diff takes no rules, and " + quoted(options.rules.front()) +
-           " is given");
-    } else if (!options.addresses.empty() || !options.address_files.empty() ||
-               options.answers != Options::Answers::all) {
-      fail(
-          "a diff takes no --address, --addresses, --allowed-only or "
-          "--denied-only");
-    } else if (options.summary || options.summary_only || options.ranges ||
-               options.one_list) {
-      fail(
-          "a diff takes no --summary, --summary-only, --ranges or "
-          "--one-list");
-    } else if (options.format == Format::lines) {
-      fail("a diff takes no --format=lines, which writes answers");
-    }
+    check_diff();
   } else if (options.only_widening) {
     fail("--only-widening takes a diff: --diff OLD NEW, or --old and --new");
   } else if (options.files.empty() && options.rules.empty()) {
@@ -433,6 +412,32 @@ void Parser::check_together() {
   if (standard_inputs > 1) {
     fail("the standard input can be read once, and - is given " +
          std::to_string(standard_inputs) + " times");
+  }
+}
+
+// A diff's two sides, and what it takes beside them.
+void Parser::check_diff() {
+  const Options &options = parsed_.options;
+  if (diff_given_ &&
+      (options.old_files.size() != 1 || options.new_files.size() != 1)) {
+    fail("--diff OLD NEW takes no --old or --new");
+  } else if (options.old_files.empty() || options.new_files.empty()) {
+    fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
+  } else if (!options.files.empty()) {
+    fail("a diff takes no -f: its files are OLD and NEW");
+  } else if (!options.rules.empty()) {
+    fail("a diff takes no rules, and " + quoted(options.rules.front()) +
+         " is given");
+  } else if (!options.addresses.empty() || !options.address_files.empty() ||
+             options.answers != Options::Answers::all) {
+    fail(
+        "a diff takes no --address, --addresses, --allowed-only or "
+        "--denied-only");
+  } else if (options.summary || options.summary_only || options.ranges ||
+             options.one_list) {
+    fail("a diff takes no --summary, --summary-only, --ranges or --one-list");
+  } else if (options.format == Format::lines) {
+    fail("a diff takes no --format=lines, which writes answers");
   }
 }
 

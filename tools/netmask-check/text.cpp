@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "diagnostics.h"
-#include "dotted.h"
+#include "netmask/detail/diagnostics.h"
+#include "netmask/detail/dotted.h"
 
 namespace netmask_check {
 namespace {
@@ -22,7 +22,7 @@ struct AppendTo {
 void add_escaped(std::string *out, std::string_view text) {
   bool plain = true;
   for (const char c : text) {
-    plain = plain && netmask_diagnostics::stands_for_itself(c);
+    plain = plain && netmask::detail::diagnostics::stands_for_itself(c);
   }
   if (plain) {
     out->append(text);
@@ -32,7 +32,7 @@ void add_escaped(std::string *out, std::string_view text) {
   for (std::size_t start = 0;;) {
     const std::size_t nul = text.find('\0', start);
     const std::string piece(text.substr(start, nul - start));
-    netmask_diagnostics::quote(piece.c_str(), sink);
+    netmask::detail::diagnostics::quote(piece.c_str(), sink);
     if (nul == std::string_view::npos) break;
     *out += "\\x00";
     start = nul + 1;
@@ -53,7 +53,8 @@ void escape_place_colons(std::string *out, std::size_t from) {
   for (; colon < out->size(); ++colon) {
     const char c = (*out)[colon];
     const bool digit_follows =
-        colon + 1 < out->size() && netmask_dotted::is_digit((*out)[colon + 1]);
+        colon + 1 < out->size() &&
+        netmask::detail::dotted::is_digit((*out)[colon + 1]);
     text +=
         c == ':' && digit_follows ? std::string("\\x3a") : std::string(1, c);
   }
@@ -87,8 +88,8 @@ std::string quoted(std::string_view text) {
 std::string trimmed(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && netmask_dotted::is_space(text[begin])) ++begin;
-  while (end > begin && netmask_dotted::is_space(text[end - 1])) --end;
+  while (begin < end && netmask::detail::dotted::is_space(text[begin])) ++begin;
+  while (end > begin && netmask::detail::dotted::is_space(text[end - 1])) --end;
   return std::string(text.substr(begin, end - begin));
 }
 

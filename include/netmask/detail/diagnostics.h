@@ -2,13 +2,19 @@
 //
 // The lines that allow_netmask writes for a text it can't read, and the
 // quoting of that text, shared with netmask-check so that the tool shows the
-// very line the library writes. Private to the library and its tools.
-#ifndef NETMASK_SRC_DIAGNOSTICS_H
-#define NETMASK_SRC_DIAGNOSTICS_H
+// very line the library writes, and with netmask.hpp, whose refusals hold
+// it. A detail of the library, its companion and its tools.
+#ifndef NETMASK_DETAIL_DIAGNOSTICS_H
+#define NETMASK_DETAIL_DIAGNOSTICS_H
+
+#include "namespace.h"
 
 #include <stddef.h>
 
-namespace netmask_diagnostics {
+namespace netmask {
+inline namespace NETMASK_INLINE_NAMESPACE {
+namespace detail {
+namespace diagnostics {
 
 // Each line is START, the quoted text, END.
 struct LineForm {
@@ -16,36 +22,36 @@ struct LineForm {
   const char *end;
 };
 
-constexpr LineForm bad_length_line{
+NETMASK_DETAIL_LINKAGE constexpr LineForm bad_length_line{
     "allow_netmask: can't interpret mask `",
     "': prefix length is not a number from 0 to 32\n"};
-constexpr LineForm bad_network_line{"allow_netmask: can't interpret mask `",
-                                    "' as an IPv4 address\n"};
-constexpr LineForm bad_address_line{"allow_netmask: can't interpret address `",
-                                    "' as an IPv4 address\n"};
+NETMASK_DETAIL_LINKAGE constexpr LineForm bad_network_line{
+    "allow_netmask: can't interpret mask `", "' as an IPv4 address\n"};
+NETMASK_DETAIL_LINKAGE constexpr LineForm bad_address_line{
+    "allow_netmask: can't interpret address `", "' as an IPv4 address\n"};
 
 // How a null pointer is quoted.
-constexpr char null_text[] = "(null)";
+NETMASK_DETAIL_LINKAGE constexpr char null_text[] = "(null)";
 
 // Control bytes and bytes above ASCII would let a rule or an address break
 // the line or forge one, so they are quoted as \xNN; the backslash is doubled
 // so that the quoting can be undone. Every other byte stands for itself. A
 // table keeps the scan of long texts to one load and one test a byte.
-constexpr struct PlainBytes {
+NETMASK_DETAIL_LINKAGE constexpr struct PlainBytes {
   bool is[256];
   constexpr PlainBytes() : is() {
     for (unsigned byte = 0x20; byte <= 0x7e; ++byte) is[byte] = byte != '\\';
   }
 } plain_bytes;
 
-static constexpr bool stands_for_itself(char c) {
+NETMASK_DETAIL_LINKAGE constexpr bool stands_for_itself(char c) {
   return plain_bytes.is[static_cast<unsigned char>(c)];
 }
 
 // Hands TEXT to SINK quoted, as runs of bytes that stand for themselves and
 // the escapes between them: SINK.put(bytes, count) for each.
 template <typename Sink>
-static void quote(const char *text, Sink &sink) {
+NETMASK_DETAIL_LINKAGE void quote(const char *text, Sink &sink) {
   constexpr char hex_digits[] = "0123456789abcdef";
   for (;;) {
     const char *run = text;
@@ -64,6 +70,9 @@ static void quote(const char *text, Sink &sink) {
   }
 }
 
-}  // namespace netmask_diagnostics
+}  // namespace diagnostics
+}  // namespace detail
+}  // namespace NETMASK_INLINE_NAMESPACE
+}  // namespace netmask
 
-#endif  // NETMASK_SRC_DIAGNOSTICS_H
+#endif  // NETMASK_DETAIL_DIAGNOSTICS_H

@@ -5,10 +5,12 @@
 // as allow_netmask(3) states the notation.
 // allow_netmask answers through read_rule and read_address wherever its
 // accelerator declines, and netmask-check answers through them always.
-// Private to the library and its tools: every function has internal linkage
-// and is never a symbol of libnetmask.
-#ifndef NETMASK_SRC_RULE_H
-#define NETMASK_SRC_RULE_H
+// netmask.hpp reads its rules through them too. A detail of the library, its
+// companion and its tools: no host calls it.
+#ifndef NETMASK_DETAIL_RULE_H
+#define NETMASK_DETAIL_RULE_H
+
+#include "namespace.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -16,10 +18,13 @@
 #include "dotted.h"
 #include "inlining.h"
 
-namespace netmask_rule {
+namespace netmask {
+inline namespace NETMASK_INLINE_NAMESPACE {
+namespace detail {
+namespace rule {
 
-using netmask_dotted::is_digit;
-using netmask_dotted::is_space;
+using dotted::is_digit;
+using dotted::is_space;
 
 constexpr int host_prefix_length = 32;
 
@@ -43,7 +48,8 @@ struct RuleReading {
 // Reads the length in TEXT, just after the slash, as atoi does, but refuses
 // what atoi would read as a length that the rule never meant. Text after
 // the digits is ignored: "10/8 x" is 10/8.
-static constexpr bool read_prefix_length(const char *text, int *length) {
+NETMASK_DETAIL_LINKAGE constexpr bool read_prefix_length(const char *text,
+                                                         int *length) {
   // atoi skips white space and takes a sign: "/ 8" and "/+8" are 8.
   while (is_space(*text)) ++text;
   const bool negative = *text == '-';
@@ -66,7 +72,8 @@ static constexpr bool read_prefix_length(const char *text, int *length) {
 // --- Network part ----------------------------------------------------------
 
 // Where the network part of TEXT ends: at its first slash, or its end.
-static constexpr const char *network_part_end(const char *text) {
+NETMASK_DETAIL_LINKAGE constexpr const char *network_part_end(
+    const char *text) {
   while (*text != '/' && *text != '\0') ++text;
   return text;
 }
@@ -88,9 +95,9 @@ struct NetworkBuffer {
 // 192.168.0.0 and not what a dotted reading makes of it, 192.0.0.168. Each
 // ".0" is written as snprintf into the room left would write it: a suffix
 // that does not fit whole is cut short, and a full buffer takes nothing more.
-static inline void complete_network_part(const char *text,
-                                         const char *network_end,
-                                         NetworkBuffer *buffer) {
+NETMASK_DETAIL_LINKAGE void complete_network_part(const char *text,
+                                                  const char *network_end,
+                                                  NetworkBuffer *buffer) {
   constexpr size_t room = sizeof buffer->text - 1;
   size_t length = 0;
   int dots = 0;
@@ -108,39 +115,39 @@ static inline void complete_network_part(const char *text,
 // A network part too long for its suffixes in place, read as the notation
 // says: cut and completed in the working buffer, then read as a whole text.
 // Out of line, so that no common call's frame holds the buffer.
-NETMASK_OUT_OF_LINE static bool read_completed_network(const char *text,
-                                                       const char *network_end,
-                                                       uint32_t *value) {
+NETMASK_OUT_OF_LINE NETMASK_DETAIL_LINKAGE bool read_completed_network(
+    const char *text, const char *network_end, uint32_t *value) {
   NetworkBuffer buffer;
   complete_network_part(text, network_end, &buffer);
-  return netmask_dotted::read_dotted(buffer.text, value);
+  return dotted::read_dotted(buffer.text, value);
 }
 
 // Reads the network part of TEXT that ends at NETWORK_END as its completed
 // text reads, without completing it: each ".0" suffix is one more zero part.
-static constexpr bool read_network_part(const char *text,
-                                        const char *network_end,
-                                        uint32_t *value) {
+NETMASK_DETAIL_LINKAGE constexpr bool read_network_part(const char *text,
+                                                        const char *network_end,
+                                                        uint32_t *value) {
   if (static_cast<size_t>(network_end - text) >= completion_room) {
     return read_completed_network(text, network_end, value);
   }
-  const netmask_dotted::DottedParts parts = netmask_dotted::read_parts(text);
+  const dotted::DottedParts parts = dotted::read_parts(text);
   if (parts.end == nullptr) return false;
   // The parts run to the slash or the end, and the suffixes follow them.
   if (parts.end == network_end) {
-    return netmask_dotted::fill_zero_parts(parts, value);
+    return dotted::fill_zero_parts(parts, value);
   }
   // White space ends the reading before the suffixes, so the parts read as
   // a whole text: "10 /8" is 0.0.0.10/8. Any other byte, "10x/8", is in the
   // completed text too, which is no address.
-  return is_space(*parts.end) && netmask_dotted::fill_last_part(parts, value);
+  return is_space(*parts.end) && dotted::fill_last_part(parts, value);
 }
 
 // --- Reading ---------------------------------------------------------------
 
 // A rule that is no keyword: the network part before the first slash, and
 // the length after it.
-static constexpr RuleReading read_network_rule(const char *text) {
+NETMASK_DETAIL_LINKAGE constexpr RuleReading read_network_rule(
+    const char *text) {
   const char *network_end = network_part_end(text);
   int length = host_prefix_length;
   // A refused length fails closed, whatever the network part holds.
@@ -164,7 +171,7 @@ struct Keyword {
 };
 
 // Ended by a row whose name is null.
-constexpr Keyword keywords[] = {
+NETMASK_DETAIL_LINKAGE constexpr Keyword keywords[] = {
     {"any", "0/0"},
     {"all", "0/0"},
     {"none", "0/32"},
@@ -173,7 +180,8 @@ constexpr Keyword keywords[] = {
 
 // Exact byte comparison of two whole texts. It stops at the first
 // difference, so it never reads TEXT past its terminating zero.
-static constexpr bool is_whole_text(const char *text, const char *word) {
+NETMASK_DETAIL_LINKAGE constexpr bool is_whole_text(const char *text,
+                                                    const char *word) {
   for (; *word != '\0'; ++text, ++word) {
     if (*text != *word) return false;
   }
@@ -182,7 +190,7 @@ static constexpr bool is_whole_text(const char *text, const char *word) {
 
 // The row whose keyword is the whole of MASK, or null: "any", but neither
 // "ANY" nor "any ".
-static constexpr const Keyword *find_keyword(const char *mask) {
+NETMASK_DETAIL_LINKAGE constexpr const Keyword *find_keyword(const char *mask) {
   for (const Keyword *row = keywords; row->name != nullptr; ++row) {
     if (is_whole_text(mask, row->name)) return row;
   }
@@ -190,32 +198,45 @@ static constexpr const Keyword *find_keyword(const char *mask) {
 }
 
 // The text that MASK stands for: a keyword's replacement, or MASK itself.
-static constexpr const char *expand_keyword(const char *mask) {
+NETMASK_DETAIL_LINKAGE constexpr const char *expand_keyword(const char *mask) {
   // No keyword starts with a digit, and nearly every rule does.
   if (is_digit(*mask)) return mask;
   const Keyword *row = find_keyword(mask);
   return row != nullptr ? row->replacement : mask;
 }
 
+// Whether MASK allows all as its writer plainly meant: a keyword, or a
+// length 0 written as such with the network 0. Any other text of length 0
+// (10/0x8, 172.16/0junk, 192.168.1.0/-0, bad/0) hides what it does.
+NETMASK_DETAIL_LINKAGE constexpr bool is_plain_allows_all(const char *mask) {
+  return is_whole_text(mask, "any") || is_whole_text(mask, "all") ||
+         is_whole_text(mask, "0/0") || is_whole_text(mask, "0.0.0.0/0");
+}
+
 // Reads MASK, which must not be null, as the notation says: a keyword stands
 // for its replacement, and the text is a network part and a length.
-static constexpr RuleReading read_rule(const char *mask) {
+NETMASK_DETAIL_LINKAGE constexpr RuleReading read_rule(const char *mask) {
   return read_network_rule(expand_keyword(mask));
 }
 
 // Reads TEXT, which must not be null, as an address: as given, never
 // completed, so that a lone number is all 32 bits.
-static constexpr bool read_address(const char *text, uint32_t *value) {
-  return netmask_dotted::read_dotted(text, value);
+NETMASK_DETAIL_LINKAGE constexpr bool read_address(const char *text,
+                                                   uint32_t *value) {
+  return dotted::read_dotted(text, value);
 }
 
 // length is 1 to 32 here, so the shift is 0 to 31 and always defined.
-static constexpr bool same_leading_bits(uint32_t network, uint32_t address,
-                                        int length) {
+NETMASK_DETAIL_LINKAGE constexpr bool same_leading_bits(uint32_t network,
+                                                        uint32_t address,
+                                                        int length) {
   const auto shift = static_cast<unsigned>(host_prefix_length - length);
   return ((network ^ address) >> shift) == 0;
 }
 
-}  // namespace netmask_rule
+}  // namespace rule
+}  // namespace detail
+}  // namespace NETMASK_INLINE_NAMESPACE
+}  // namespace netmask
 
-#endif  // NETMASK_SRC_RULE_H
+#endif  // NETMASK_DETAIL_RULE_H

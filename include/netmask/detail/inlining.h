@@ -5,8 +5,8 @@
 // line, so that the common call's frame and registers stay its own.
 // benchmarks/README.md shows what it buys, from a build that defines it
 // empty.
-#ifndef NETMASK_SRC_INLINING_H
-#define NETMASK_SRC_INLINING_H
+#ifndef NETMASK_DETAIL_INLINING_H
+#define NETMASK_DETAIL_INLINING_H
 
 #ifndef NETMASK_OUT_OF_LINE
 #if defined(__GNUC__) || defined(__clang__)
@@ -18,4 +18,16 @@
 #endif
 #endif
 
-#endif  // NETMASK_SRC_INLINING_H
+// And the one step that every call ends in, whichever way its rule was
+// read, is kept inline in each way, where a compiler might call one body.
+#ifndef NETMASK_IN_LINE
+#if defined(__GNUC__) || defined(__clang__)
+#define NETMASK_IN_LINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define NETMASK_IN_LINE __forceinline
+#else
+#define NETMASK_IN_LINE inline
+#endif
+#endif
+
+#endif  // NETMASK_DETAIL_INLINING_H

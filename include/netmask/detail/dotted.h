@@ -5,29 +5,33 @@
 // inet_aton refuses text after the address; Windows has none). It reads by
 // the rules of the classic inet_aton, as glibc applies them, which
 // allow_netmask(3) states in full.
-// The tests hold it to glibc's inet_aton, byte for byte. Private to the
-// library and its tools; the functions are static, so that none is a
-// symbol.
-#ifndef NETMASK_SRC_DOTTED_H
-#define NETMASK_SRC_DOTTED_H
+// The tests hold it to glibc's inet_aton, byte for byte. A detail of the
+// library, its companion and its tools: no host calls it.
+#ifndef NETMASK_DETAIL_DOTTED_H
+#define NETMASK_DETAIL_DOTTED_H
+
+#include "namespace.h"
 
 #include <stdint.h>
 
-namespace netmask_dotted {
+namespace netmask {
+inline namespace NETMASK_INLINE_NAMESPACE {
+namespace detail {
+namespace dotted {
 
 // The C locale's white space: the blank, and \t \n \v \f \r, which are
 // consecutive.
-static constexpr bool is_space(char c) {
+NETMASK_DETAIL_LINKAGE constexpr bool is_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-static constexpr bool is_digit(char c) {
+NETMASK_DETAIL_LINKAGE constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
 // The value of C as a digit of BASE, or BASE or more when it is none.
 template <unsigned base>
-static constexpr unsigned digit_value(char c) {
+NETMASK_DETAIL_LINKAGE constexpr unsigned digit_value(char c) {
   const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
   if (base != 16 || digit <= 9) return digit;
   if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
@@ -39,7 +43,8 @@ static constexpr unsigned digit_value(char c) {
 // returns where they end; null where their value is beyond 32 bits,
 // "4294967296", however many leading zeros come first.
 template <unsigned base>
-static constexpr const char *read_digits(const char *text, uint32_t *value) {
+NETMASK_DETAIL_LINKAGE constexpr const char *read_digits(const char *text,
+                                                         uint32_t *value) {
   uint64_t read = 0;
   for (unsigned digit = 0; (digit = digit_value<base>(*text)) < base; ++text) {
     read = read * base + digit;
@@ -54,8 +59,9 @@ enum class Base : unsigned char { decimal, octal, hexadecimal };
 
 // Reads one part at TEXT: decimal, octal after a leading 0, hexadecimal
 // after 0x or 0X. Returns where it ends, or null when it is refused.
-static constexpr const char *read_part(const char *text, uint32_t *value,
-                                       Base *base) {
+NETMASK_DETAIL_LINKAGE constexpr const char *read_part(const char *text,
+                                                       uint32_t *value,
+                                                       Base *base) {
   // A part starts with a digit: "+1", " 1", ".1" and "" are refused.
   if (!is_digit(*text)) return nullptr;
   if (text[0] != '0') {
@@ -83,10 +89,10 @@ struct DottedParts {
   int dots;          // how many parts come before the last, 0 to 3
 };
 
-constexpr DottedParts refused_parts{nullptr, 0, 0, 0};
+NETMASK_DETAIL_LINKAGE constexpr DottedParts refused_parts{nullptr, 0, 0, 0};
 
 // The general reading: one plain loop over the parts of TEXT.
-static constexpr DottedParts read_parts(const char *text) {
+NETMASK_DETAIL_LINKAGE constexpr DottedParts read_parts(const char *text) {
   uint32_t leading = 0;
   for (int dots = 0;; ++dots) {
     uint32_t value = 0;
@@ -104,15 +110,15 @@ static constexpr DottedParts read_parts(const char *text) {
 
 // Whether PARTS end a whole text: at its end, or at white space, after
 // which nothing is read ("10.1.2.3 x" is 10.1.2.3; "10.1.2.3x" is refused).
-static constexpr bool ends_text(const DottedParts &parts) {
+NETMASK_DETAIL_LINKAGE constexpr bool ends_text(const DottedParts &parts) {
   return *parts.end == '\0' || is_space(*parts.end);
 }
 
 // The value of PARTS as a whole text: the last part fills the bytes that
 // the others leave, so that "10.1.515" is 10.1.2.3; false where it does not
 // fit them, "10.1.2.256".
-static constexpr bool fill_last_part(const DottedParts &parts,
-                                     uint32_t *value) {
+NETMASK_DETAIL_LINKAGE constexpr bool fill_last_part(const DottedParts &parts,
+                                                     uint32_t *value) {
   if (parts.last > UINT32_MAX >> (8 * parts.dots)) return false;
   *value = parts.leading | parts.last;
   return true;
@@ -120,20 +126,24 @@ static constexpr bool fill_last_part(const DottedParts &parts,
 
 // The value of PARTS with zero parts after them up to four, each of them a
 // byte; false where the last is none, as in "10.256" with ".0.0" after it.
-static constexpr bool fill_zero_parts(const DottedParts &parts,
-                                      uint32_t *value) {
+NETMASK_DETAIL_LINKAGE constexpr bool fill_zero_parts(const DottedParts &parts,
+                                                      uint32_t *value) {
   if (parts.last > 255) return false;
   *value = parts.leading | parts.last << (24 - 8 * parts.dots);
   return true;
 }
 
 // Reads TEXT, which must not be null, as inet_aton reads an address.
-static constexpr bool read_dotted(const char *text, uint32_t *value) {
+NETMASK_DETAIL_LINKAGE constexpr bool read_dotted(const char *text,
+                                                  uint32_t *value) {
   const DottedParts parts = read_parts(text);
   return parts.end != nullptr && ends_text(parts) &&
          fill_last_part(parts, value);
 }
 
-}  // namespace netmask_dotted
+}  // namespace dotted
+}  // namespace detail
+}  // namespace NETMASK_INLINE_NAMESPACE
+}  // namespace netmask
 
-#endif  // NETMASK_SRC_DOTTED_H
+#endif  // NETMASK_DETAIL_DOTTED_H
