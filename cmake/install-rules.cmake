@@ -1,8 +1,9 @@
 # What `cmake --install` puts where: the library, its header, the CMake package
 # and pkg-config files, netmask-check, the manual pages and the documents.
 # Two components: netmask_Runtime (the shared library, netmask-check, the
-# documents) and netmask_Development (the header, the archive, the packages'
-# files, allow_netmask(3)):
+# documents) and netmask_Development (the headers, netmask.hpp and its
+# reading among them, the archive, the packages' files, allow_netmask(3) and
+# netmask_cpp(3)):
 #   cmake --install build --component netmask_Runtime
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -16,7 +17,7 @@ set(netmask_cmake_dir ${NETMASK_INSTALL_CMAKEDIR})
 # install into one prefix keep both; netmaskConfig.cmake chooses between them.
 
 install(
-  TARGETS netmask
+  TARGETS netmask netmask_headers
   EXPORT netmask-${netmask_kind}-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT netmask_Development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -27,6 +28,11 @@ install(
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(
   FILES ${PROJECT_SOURCE_DIR}/include/netmask.h
+        ${PROJECT_SOURCE_DIR}/include/netmask.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT netmask_Development)
+install(
+  DIRECTORY ${PROJECT_SOURCE_DIR}/include/netmask
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT netmask_Development)
 
@@ -79,6 +85,7 @@ install(
 
 install(
   FILES ${PROJECT_SOURCE_DIR}/doc/allow_netmask.3
+        ${PROJECT_SOURCE_DIR}/doc/netmask_cpp.3
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT netmask_Development)
 

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "netmask.h"
+#include "netmask.hpp"
 #include "stderr_capture.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -173,6 +175,27 @@ TEST_F(QuietStderr, AllowNetmaskAllocatesNothingOnAnyPath) {
     EXPECT_EQ(allocations_in([&] { allow_netmask(call.mask, call.address); }),
               0);
   }
+}
+// Reading may allocate; an answer of the companion may not, on any path.
+TEST_F(QuietStderr, CompanionAnswersAllocateNothing) {
+  std::istringstream file("10/8\nbad/8\n192.168/16\n10/0x8\n");
+  const netmask::ListReading list = netmask::read_list(file, "allow.rules");
+  const netmask::Rule rule = netmask::read_rule("192.168/16").rule();
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  const std::string long_text(1 << 20, 'x');
+  const auto address = netmask::Ipv4::from_host_order(0xC0A80407);
+  EXPECT_EQ(allocations_in([&] {
+              rule.allows(address);
+              rule.allows(peer);
+              rule.allows(reinterpret_cast<const sockaddr *>(&peer));
+              rule.allows("192.168.4.7");
+              rule.allows(long_text);
+              list.list.first_allowing("192.168.4.7");
+              list.list.first_allowing(long_text.c_str());
+              list.list.first_allowing(peer);
+            }),
+            0);
 }
 #else
 TEST(Allocations, NeedGlibcWithoutSanitizers) {

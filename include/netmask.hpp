@@ -1,0 +1,503 @@
+// netmask.hpp: the C++ companion of netmask, for hosts that read their
+// allow rules once and answer each peer quietly.
+//
+// Copyright (c) 2026 The netmask authors. ISC License, see LICENSE.
+//
+// Header-only, C++17, on the library's own reading (netmask/detail/), so
+// that every answer is the one allow_netmask gives for the same texts; it
+// needs no allow_netmask and links nothing. Nothing here writes to stderr,
+// throws on its own, or keeps state between calls; an answer allocates
+// nothing and may be asked from any thread. netmask_cpp(3) is the contract.
+//
+//   netmask::ListReading list = netmask::read_list_file("/etc/app/allow");
+//   for (const netmask::Problem &problem : list.problems)
+//     std::fprintf(stderr, "%s\n", problem.text.c_str());
+//   if (auto rule = list.list.first_allowing(peer_sockaddr)) ...
+#ifndef NETMASK_HPP
+#define NETMASK_HPP
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+#include "netmask/detail/canonical.h"
+#include "netmask/detail/diagnostics.h"
+#include "netmask/detail/rule.h"
+
+namespace netmask {
+inline namespace NETMASK_INLINE_NAMESPACE {
+
+// An IPv4 address as a 32-bit number in host order whose highest byte is
+// the first part: 10.0.0.1 is Ipv4::from_host_order(0x0A000001). A socket's
+// sin_addr is in network order: give it as an in_addr, never as its s_addr.
+class Ipv4 {
+ public:
+  constexpr Ipv4() noexcept = default;  // 0.0.0.0
+  static constexpr Ipv4 from_host_order(std::uint32_t value) noexcept {
+    return Ipv4(value);
+  }
+  // The four bytes as they lie in memory, the first highest, on a host of
+  // either byte order.
+  static Ipv4 from_in_addr(const in_addr &address) noexcept {
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address, sizeof bytes);
+    return from_bytes(bytes);
+  }
+  static constexpr Ipv4 from_bytes(const unsigned char bytes[4]) noexcept {
+    return Ipv4(std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]});
+  }
+  constexpr std::uint32_t host_order() const noexcept { return value_; }
+  friend constexpr bool operator==(Ipv4 a, Ipv4 b) noexcept {
+    return a.value_ == b.value_;
+  }
+  friend constexpr bool operator!=(Ipv4 a, Ipv4 b) noexcept {
+    return a.value_ != b.value_;
+  }
+
+ private:
+  constexpr explicit Ipv4(std::uint32_t value) noexcept : value_(value) {}
+  std::uint32_t value_ = 0;
+};
+
+// What a rule answers for a peer. It converts to true when it allows.
+class Answer {
+ public:
+  enum Outcome : unsigned char {
+    denied,   // an IPv4 address outside the rule's network
+    allowed,  // within it, or any peer at all under a rule of length 0
+    // No IPv4 address: a text that is none, a sockaddr of another family
+    // or an IPv6 address that is not IPv4-mapped. Denied, as allow_netmask
+    // denies it, but without its line.
+    not_ipv4,
+  };
+  constexpr Answer(Outcome outcome) noexcept : outcome_(outcome) {}  // NOLINT
+  constexpr Outcome outcome() const noexcept { return outcome_; }
+  constexpr explicit operator bool() const noexcept {
+    return outcome_ == allowed;
+  }
+  friend constexpr bool operator==(Answer a, Answer b) noexcept {
+    return a.outcome_ == b.outcome_;
+  }
+  friend constexpr bool operator!=(Answer a, Answer b) noexcept {
+    return a.outcome_ != b.outcome_;
+  }
+
+ private:
+  Outcome outcome_;
+};
+
+namespace detail {
+
+// A peer read once, to be answered by any number of rules.
+struct Peer {
+  bool is_ipv4;
+  std::uint32_t address;
+};
+
+// The library's two steps for an address: its accelerator, and where that
+// declines, the general reading of the address alone.
+inline Peer peer_of_text(const char *text) noexcept {
+  std::uint32_t value = 0;
+  if (text == nullptr) return {false, 0};
+  const bool read = canonical::read_quad_address(text, &value) ||
+                    rule::read_address(text, &value);
+  return {read, value};
+}
+
+inline Peer peer_of(Ipv4 address) noexcept {
+  return {true, address.host_order()};
+}
+inline Peer peer_of(const in_addr &address) noexcept {
+  return {true, Ipv4::from_in_addr(address).host_order()};
+}
+// AF_INET, or AF_INET6 whose address is IPv4-mapped (::ffff:a.b.c.d, as a
+// dual-stack socket gives an IPv4 peer): that IPv4 address. Null, any other
+// IPv6 address and any other family are no IPv4 address.
+inline Peer peer_of(const sockaddr *address) noexcept {
+  if (address == nullptr) return {false, 0};
+  if (address->sa_family == AF_INET) {
+    sockaddr_in ipv4;
+    std::memcpy(&ipv4, address, sizeof ipv4);
+    return peer_of(ipv4.sin_addr);
+  }
+  if (address->sa_family != AF_INET6) return {false, 0};
+  sockaddr_in6 ipv6;
+  std::memcpy(&ipv6, address, sizeof ipv6);
+  unsigned char bytes[16];
+  std::memcpy(bytes, &ipv6.sin6_addr, sizeof bytes);
+  static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0,    0,
+                                               0, 0, 0, 0, 0xff, 0xff};
+  if (std::memcmp(bytes, mapped, sizeof mapped) != 0) return {false, 0};
+  return {true, Ipv4::from_bytes(bytes + 12).host_order()};
+}
+inline Peer peer_of(const sockaddr_in &address) noexcept {
+  return peer_of(reinterpret_cast<const sockaddr *>(&address));
+}
+inline Peer peer_of(const sockaddr_in6 &address) noexcept {
+  return peer_of(reinterpret_cast<const sockaddr *>(&address));
+}
+inline Peer peer_of(const sockaddr_storage &address) noexcept {
+  return peer_of(reinterpret_cast<const sockaddr *>(&address));
+}
+inline Peer peer_of(const char *text) noexcept {
+  return peer_of_text(text);
+}
+inline Peer peer_of(const std::string &text) noexcept {
+  return peer_of_text(text.c_str());
+}
+
+// Collects quoted bytes into a string.
+struct AppendTo {
+  std::string *text;
+  void put(const char *bytes, std::size_t count) const {
+    text->append(bytes, count);
+  }
+};
+
+inline std::string line_of(const diagnostics::LineForm &form,
+                           const char *text) {
+  std::string line = form.start;
+  AppendTo sink{&line};
+  diagnostics::quote(text, sink);
+  return line + form.end;
+}
+
+// TEXT between ` and ', quoted as the library quotes it.
+inline std::string quoted(const char *text) {
+  std::string out = "`";
+  AppendTo sink{&out};
+  diagnostics::quote(text, sink);
+  return out + "'";
+}
+
+}  // namespace detail
+
+// A rule read once. Its answers are allow_netmask's for the same texts.
+class Rule {
+ public:
+  // The network as written, host bits kept: 10.1.2.3 for 10.1.2.3/8, and
+  // 0.0.0.0 for a rule of length 0, whose network is never read.
+  constexpr Ipv4 network() const noexcept { return network_; }
+  // The network with its host bits clear: 10.0.0.0 for 10.1.2.3/8.
+  constexpr Ipv4 masked_network() const noexcept {
+    return Ipv4::from_host_order(
+        length_ == 0 ? 0
+                     : network_.host_order() &
+                           UINT32_MAX << static_cast<unsigned>(32 - length_));
+  }
+  // 0 to 32; 32 for a rule without a slash.
+  constexpr int length() const noexcept { return length_; }
+  // A rule of length 0, which allows every peer, and every text.
+  constexpr bool allows_all() const noexcept { return length_ == 0; }
+  // A rule of length 0 that is none of any, all, 0/0 and 0.0.0.0/0, such as
+  // 10/0x8 or 172.16/0junk: it allows every peer, which its writer hardly
+  // meant (netmask-check's hidden-allows-all).
+  constexpr bool is_accidental_allow_all() const noexcept {
+    return accidental_;
+  }
+
+  // Whether the rule allows PEER: an Ipv4, an in_addr, a sockaddr (by
+  // pointer, or a sockaddr_in, sockaddr_in6 or sockaddr_storage), or a
+  // text as allow_netmask takes it (read up to its first NUL byte; null is
+  // no address). A rule of length 0 allows every peer, addresses or not.
+  template <typename Peer>
+  Answer allows(const Peer &peer) const noexcept {
+    return answer(detail::peer_of(peer));
+  }
+
+  // What first_allowing answers with, for a peer read once.
+  Answer answer(const detail::Peer &peer) const noexcept {
+    if (allows_all()) return Answer::allowed;
+    if (!peer.is_ipv4) return Answer::not_ipv4;
+    return detail::rule::same_leading_bits(network_.host_order(), peer.address,
+                                           length_)
+               ? Answer::allowed
+               : Answer::denied;
+  }
+
+ private:
+  friend class RuleReading;
+  constexpr Rule(Ipv4 network, int length, bool accidental) noexcept
+      : network_(network), length_(length), accidental_(accidental) {}
+
+  Ipv4 network_;
+  int length_;
+  bool accidental_;
+};
+
+// Why a rule fails closed: allow_netmask answers 0 for it whatever the
+// address, and writes LINE.
+struct Refusal {
+  enum Kind : unsigned char {
+    bad_length,   // the text after the first slash is no number 0 to 32
+    bad_network,  // the completed network is no dotted address
+  };
+  Kind kind;
+  // The line that allow_netmask writes for the rule, byte for byte, its
+  // newline included: "allow_netmask: can't interpret mask `10/x': ...".
+  std::string line;
+};
+
+// A rule, or why the text is none. It converts to true when it is a rule.
+class RuleReading {
+ public:
+  constexpr explicit operator bool() const noexcept { return is_rule_; }
+  // The rule; only when this is true.
+  const Rule &rule() const noexcept { return rule_; }
+  // Why the text fails closed; only when this is false.
+  const Refusal &refusal() const noexcept { return refusal_; }
+
+  // Reads TEXT as allow_netmask reads a mask: up to its first NUL byte,
+  // nothing trimmed. Null is refused as allow_netmask refuses it.
+  static RuleReading of(const char *text) {
+    namespace rule = detail::rule;
+    using detail::diagnostics::bad_length_line;
+    using detail::diagnostics::bad_network_line;
+    if (text == nullptr) {
+      return RuleReading(Refusal{
+          Refusal::bad_network,
+          detail::line_of(bad_network_line, detail::diagnostics::null_text)});
+    }
+    const rule::RuleReading reading = rule::read_rule(text);
+    switch (reading.kind) {
+      case rule::RuleKind::bad_length:
+        return RuleReading(Refusal{Refusal::bad_length,
+                                   detail::line_of(bad_length_line, text)});
+      case rule::RuleKind::bad_network: {
+        rule::NetworkBuffer completed;
+        rule::complete_network_part(reading.text, reading.network_end,
+                                    &completed);
+        return RuleReading(
+            Refusal{Refusal::bad_network,
+                    detail::line_of(bad_network_line, completed.text)});
+      }
+      case rule::RuleKind::allows_all:
+        return RuleReading(Rule(Ipv4(), 0, !rule::is_plain_allows_all(text)));
+      case rule::RuleKind::network:
+        break;
+    }
+    return RuleReading(
+        Rule(Ipv4::from_host_order(reading.network), reading.length, false));
+  }
+
+ private:
+  explicit RuleReading(const Rule &rule) : is_rule_(true), rule_(rule) {}
+  explicit RuleReading(Refusal refusal)
+      : is_rule_(false), refusal_(std::move(refusal)) {}
+
+  bool is_rule_;
+  Rule rule_{Ipv4(), 0, false};
+  Refusal refusal_{Refusal::bad_network, {}};
+};
+
+// Reads TEXT as a rule: see RuleReading::of.
+inline RuleReading read_rule(const char *text) {
+  return RuleReading::of(text);
+}
+inline RuleReading read_rule(const std::string &text) {
+  return RuleReading::of(text.c_str());
+}
+
+// A rule of a list: where it stands, its text, and its reading.
+struct ListedRule {
+  std::uint64_t line;  // from 1
+  std::string text;    // the line, without its newline
+  RuleReading reading;
+};
+
+// Something a host should not start with: a line that can't be a rule, a
+// rule that lets every address in by accident, or a list that can't be read
+// whole. TEXT is "FILE:LINE: reason", or "FILE: reason" for the file.
+struct Problem {
+  enum Kind : unsigned char {
+    refused,  // a rule that fails closed
+    accidental_allows_all,
+    unreadable,  // the file can't be opened or read to its end
+    empty,       // no rules: the list allows nothing
+  };
+  Kind kind;
+  std::uint64_t line;  // 0 for the file as a whole
+  std::string text;
+};
+
+// The rules of one allow list, in the order of their lines.
+class List {
+ public:
+  const std::vector<ListedRule> &rules() const noexcept { return rules_; }
+  std::size_t size() const noexcept { return rules_.size(); }
+
+  // The index in rules() of the first rule that allows PEER, as a host's
+  // loop over allow_netmask finds it, or none. A rule that fails closed
+  // allows nothing; a rule of length 0 allows every peer. The peer is read
+  // once, whatever the number of rules; nothing is allocated.
+  template <typename Peer>
+  std::optional<std::size_t> first_allowing(const Peer &peer) const noexcept {
+    return first_allowing_peer(detail::peer_of(peer));
+  }
+
+ private:
+  friend class ListReader;
+  std::optional<std::size_t> first_allowing_peer(
+      const detail::Peer &peer) const noexcept {
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+      const RuleReading &reading = rules_[i].reading;
+      if (reading && reading.rule().answer(peer)) return i;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<ListedRule> rules_;
+};
+
+// A list, and what a host should know of it before it starts.
+struct ListReading {
+  List list;
+  std::vector<Problem> problems;
+};
+
+// Reads a rule file as netmask-check reads it: one rule a line, the newline
+// left out and nothing else trimmed (a CR of a CR LF line stays, and ends
+// the reading as white space does; a byte order mark is part of the first
+// rule; a rule is read up to its first NUL byte); a line that is blank or
+// whose first byte that is not white space is # holds no rule. NAME names
+// the file in the problems.
+class ListReader {
+ public:
+  explicit ListReader(std::string name) : name_(std::move(name)) {}
+
+  // Adds BYTES of the file, which may end within a line.
+  void add(const char *bytes, std::size_t count) {
+    for (const char *end = bytes + count; bytes != end && !too_long_;) {
+      const char *newline = static_cast<const char *>(
+          std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+      const char *stop = newline != nullptr ? newline : end;
+      if (line_.size() + static_cast<std::size_t>(stop - bytes) >
+          longest_line) {
+        too_long_ = true;
+        add_problem(Problem::unreadable, number_ + 1,
+                    "the line goes on past 1 GiB, which no rule file has; "
+                    "the file is read no further");
+        return;
+      }
+      line_.append(bytes, stop);
+      bytes = stop;
+      if (newline != nullptr) {
+        end_line();
+        ++bytes;
+      }
+    }
+  }
+
+  // Ends the file, and gives the list.
+  ListReading finish() {
+    if (!line_.empty() && !too_long_) end_line();
+    if (reading_.list.rules_.empty() && reading_.problems.empty()) {
+      add_problem(Problem::empty, 0, "no rules: the list allows nothing");
+    }
+    return std::move(reading_);
+  }
+
+  // The file can't be opened or read: WHY, as strerror says it.
+  void fail(const std::string &why) {
+    add_problem(Problem::unreadable, 0, why);
+  }
+
+  static constexpr std::size_t longest_line = std::size_t{1} << 30;
+
+ private:
+  static bool holds_a_rule(const std::string &line) {
+    for (const char c : line) {
+      if (!detail::dotted::is_space(c)) return c != '#';
+    }
+    return false;
+  }
+
+  void end_line() {
+    ++number_;
+    if (holds_a_rule(line_)) {
+      RuleReading reading = read_rule(line_.c_str());
+      if (!reading) {
+        std::string line = reading.refusal().line;
+        line.pop_back();
+        add_problem(Problem::refused, number_,
+                    detail::quoted(line_.c_str()) +
+                        " fails closed, allowing nothing; the library "
+                        "writes: " +
+                        line);
+      } else if (reading.rule().is_accidental_allow_all()) {
+        add_problem(Problem::accidental_allows_all, number_,
+                    detail::quoted(line_.c_str()) +
+                        " has length 0: it allows every address");
+      }
+      reading_.list.rules_.push_back({number_, line_, std::move(reading)});
+    }
+    line_.clear();
+  }
+
+  void add_problem(Problem::Kind kind, std::uint64_t line,
+                   const std::string &reason) {
+    std::string place = name_;
+    if (line != 0) place += ":" + std::to_string(line);
+    reading_.problems.push_back({kind, line, place + ": " + reason});
+  }
+
+  std::string name_;
+  std::string line_;
+  std::uint64_t number_ = 0;
+  bool too_long_ = false;
+  ListReading reading_;
+};
+
+// Reads the rules of STREAM, named NAME in the problems.
+inline ListReading read_list(std::istream &stream, const std::string &name) {
+  ListReader reader(name);
+  char chunk[65536];
+  while (stream) {
+    stream.read(chunk, sizeof chunk);
+    reader.add(chunk, static_cast<std::size_t>(stream.gcount()));
+  }
+  if (stream.bad()) reader.fail("it can't be read to its end");
+  return reader.finish();
+}
+
+// Reads the rule file at PATH.
+inline ListReading read_list_file(const std::string &path) {
+  ListReader reader(path);
+  errno = 0;
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    reader.fail(std::strerror(errno != 0 ? errno : ENOENT));
+    return reader.finish();
+  }
+  char chunk[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    reader.add(chunk, count);
+  }
+  if (std::ferror(file) != 0) {
+    reader.fail(std::strerror(errno != 0 ? errno : EIO));
+  }
+  std::fclose(file);
+  return reader.finish();
+}
+
+}  // namespace NETMASK_INLINE_NAMESPACE
+}  // namespace netmask
+
+#endif  // NETMASK_HPP

@@ -1,0 +1,351 @@
+// netmask.hpp held to the library: every answer and refusal of a rule read
+// once is what allow_netmask answers and writes for the same texts, on the
+// table of cases, the reader's texts near every bound and random pairs;
+// first_allowing is a host's loop over allow_netmask, on lists read from
+// files with every byte that netmask-check handles; and nothing of it
+// writes to stderr.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "netmask.h"
+#include "netmask.hpp"
+#include "random_texts.h"
+#include "reader_texts.h"
+#include "reference.h"
+#include "stderr_capture.h"
+#include "stderr_kinds.h"
+
+namespace netmask_test {
+namespace {
+
+// What allow_netmask answers and writes.
+Answer library(const char *mask, const char *address) {
+  static StderrCapture capture;
+  int result = -1;
+  const std::string line =
+      capture.run([&] { result = allow_netmask(mask, address); });
+  return {result, line};
+}
+
+// Whatever a rule's answer for a peer given as a text, the same peer as a
+// value, an in_addr and the sockaddrs of both families answers the same.
+void expect_every_form_agrees(const netmask::Rule &rule, std::uint32_t value,
+                              netmask::Answer expected) {
+  const netmask::Ipv4 address = netmask::Ipv4::from_host_order(value);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24),
+                                  static_cast<unsigned char>(value >> 16),
+                                  static_cast<unsigned char>(value >> 8),
+                                  static_cast<unsigned char>(value)};
+  sockaddr_in ipv4{};
+  ipv4.sin_family = AF_INET;
+  std::memcpy(&ipv4.sin_addr, bytes, 4);
+  sockaddr_in6 mapped{};
+  mapped.sin6_family = AF_INET6;
+  unsigned char v6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  std::memcpy(v6 + 12, bytes, 4);
+  std::memcpy(&mapped.sin6_addr, v6, 16);
+  EXPECT_EQ(rule.allows(address), expected);
+  EXPECT_EQ(rule.allows(ipv4.sin_addr), expected);
+  EXPECT_EQ(rule.allows(ipv4), expected);
+  EXPECT_EQ(rule.allows(reinterpret_cast<const sockaddr *>(&mapped)), expected);
+}
+
+// Holds the companion's reading of MASK, and its answer for ADDRESS, to
+// what allow_netmask answers and writes; returns the library's answer.
+Answer expect_agrees(const char *mask, const char *address) {
+  const std::string where = std::string("mask ") +
+                            (mask == nullptr ? "(null)" : mask) + ", address " +
+                            (address == nullptr ? "(null)" : address);
+  SCOPED_TRACE(where);
+  const Answer expected = library(mask, address);
+  static StderrCapture capture;
+  std::string refusal_line;
+  bool is_rule = false;
+  netmask::Answer answer = netmask::Answer::not_ipv4;
+  const std::string written = capture.run([&] {
+    const netmask::RuleReading reading = netmask::read_rule(mask);
+    is_rule = static_cast<bool>(reading);
+    if (reading) {
+      answer = reading.rule().allows(address);
+    } else {
+      refusal_line = reading.refusal().line;
+    }
+  });
+  EXPECT_EQ(written, "");
+  if (!is_rule) {
+    EXPECT_EQ(expected.result, 0);
+    EXPECT_EQ(refusal_line, expected.line);
+    return expected;
+  }
+  // A rule's own line is a mask line; the library writes it whatever the
+  // address, so a rule the companion read can't have one.
+  EXPECT_EQ(expected.line.find("can't interpret mask"), std::string::npos);
+  const netmask::Answer library_answer =
+      expected.result == 1    ? netmask::Answer::allowed
+      : expected.line.empty() ? netmask::Answer::denied
+                              : netmask::Answer::not_ipv4;
+  EXPECT_EQ(answer, library_answer);
+  if (address != nullptr && answer != netmask::Answer::not_ipv4) {
+    if (const auto value = dotted_value(address)) {
+      expect_every_form_agrees(netmask::read_rule(mask).rule(), *value, answer);
+    }
+  }
+  return expected;
+}
+
+TEST(Companion, AnswersAndRefusesAsTheLibraryOnTheTableOfCases) {
+  for (const Case &c : cases) expect_agrees(c.mask, c.address);
+}
+
+// The reader's texts near every bound, as masks against a few addresses,
+// and as addresses against a few rules.
+TEST(Companion, AnswersAndRefusesAsTheLibraryOnTextsNearEveryBound) {
+  std::vector<std::string> texts;
+  for (const std::string &a : parts_near_every_bound()) {
+    for (const std::string &end : ends_of_a_text()) {
+      texts.push_back(a + end);
+      for (const std::string &b : parts_near_every_bound()) {
+        texts.push_back(a + "." + b + end);
+      }
+    }
+  }
+  ASSERT_GT(texts.size(), 10000U);
+  for (const std::string &text : texts) {
+    for (const char *address : {"10.0.0.1", "8.1.2.3", "nonsense"}) {
+      expect_agrees(text.c_str(), address);
+    }
+    for (const char *mask : {"10/8", "0/0", "8.0.0.0/5", "255.255.255.255"}) {
+      expect_agrees(mask, text.c_str());
+    }
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(Companion, AnswersAndRefusesAsTheLibraryOnRandomPairs) {
+  RandomTexts texts(20270103);
+  int allowed = 0;
+  int refused = 0;
+  for (int i = 0; i < 100000 && !testing::Test::HasFailure(); ++i) {
+    const std::string mask = texts.mask();
+    const std::string address = texts.address();
+    const Answer answer = expect_agrees(mask.c_str(), address.c_str());
+    allowed += answer.result;
+    refused += answer.line.empty() ? 0 : 1;
+  }
+  // A stream that never allows or never fails would prove little.
+  EXPECT_GT(allowed, 5000);
+  EXPECT_GT(refused, 5000);
+}
+
+TEST(Companion, TellsWhatARuleIs) {
+  const struct {
+    const char *text;
+    const char *network;  // as written, dotted
+    const char *masked;
+    int length;
+    bool accidental;
+  } rows[] = {
+      {"10.1.2.3/8", "10.1.2.3", "10.0.0.0", 8, false},  // host bits kept
+      {"192.168/16", "192.168.0.0", "192.168.0.0", 16, false},  // completed
+      {"010/8", "8.0.0.0", "8.0.0.0", 8, false},        // octal, as the library
+      {"10.0.0.1", "10.0.0.1", "10.0.0.1", 32, false},  // no slash: a host
+      {"none", "0.0.0.0", "0.0.0.0", 32, false},
+      {"any", "0.0.0.0", "0.0.0.0", 0, false},
+      {"all", "0.0.0.0", "0.0.0.0", 0, false},
+      {"0/0", "0.0.0.0", "0.0.0.0", 0, false},
+      {"0.0.0.0/0", "0.0.0.0", "0.0.0.0", 0, false},
+      {"10/0x8", "0.0.0.0", "0.0.0.0", 0, true},  // the length reads as 0
+      {"172.16/0junk", "0.0.0.0", "0.0.0.0", 0, true},
+      {"bad/0", "0.0.0.0", "0.0.0.0", 0, true},  // never read
+      {"0/0 ", "0.0.0.0", "0.0.0.0", 0, true},   // not as plainly written
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.text);
+    const netmask::RuleReading reading = netmask::read_rule(row.text);
+    ASSERT_TRUE(reading);
+    const netmask::Rule &rule = reading.rule();
+    EXPECT_EQ(rule.network().host_order(), *dotted_value(row.network));
+    EXPECT_EQ(rule.masked_network().host_order(), *dotted_value(row.masked));
+    EXPECT_EQ(rule.length(), row.length);
+    EXPECT_EQ(rule.allows_all(), row.length == 0);
+    EXPECT_EQ(rule.is_accidental_allow_all(), row.accidental);
+  }
+  EXPECT_EQ(netmask::read_rule("10/x").refusal().kind,
+            netmask::Refusal::bad_length);
+  EXPECT_EQ(netmask::read_rule("bad/8").refusal().kind,
+            netmask::Refusal::bad_network);
+  // A string is read as its C text: up to its first NUL byte.
+  EXPECT_EQ(netmask::read_rule(std::string("10/8\0junk", 9)).rule().length(),
+            8);
+}
+
+TEST(Companion, AnswersASockaddrOfEveryFamily) {
+  const netmask::Rule rule = netmask::read_rule("127.0.0.0/8").rule();
+  const netmask::Rule everyone = netmask::read_rule("any").rule();
+  sockaddr_in6 loopback6{};
+  loopback6.sin6_family = AF_INET6;
+  loopback6.sin6_addr.s6_addr[15] = 1;  // ::1, no IPv4 address
+  sockaddr_storage other{};
+  other.ss_family = AF_UNIX;
+  const auto *v6 = reinterpret_cast<const sockaddr *>(&loopback6);
+  const auto *unix_socket = reinterpret_cast<const sockaddr *>(&other);
+  const sockaddr *none = nullptr;
+  for (const sockaddr *peer : {v6, unix_socket, none}) {
+    EXPECT_EQ(rule.allows(peer), netmask::Answer::not_ipv4);
+    EXPECT_FALSE(rule.allows(peer));
+    // As allow_netmask lets any text in under a rule of length 0.
+    EXPECT_EQ(everyone.allows(peer), netmask::Answer::allowed);
+  }
+  EXPECT_EQ(rule.allows(other), netmask::Answer::not_ipv4);
+}
+
+// The lines of TEXT that a host takes for rules, as a host's loop reads a
+// file with getline: the newline left out, a line that is blank or whose
+// first byte that is not white space is # skipped.
+std::vector<std::string> host_rules(const std::string &text) {
+  std::vector<std::string> rules;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t visible = line.find_first_not_of(" \t\n\v\f\r");
+    if (visible != std::string::npos && line[visible] != '#') {
+      rules.push_back(line);
+    }
+  }
+  return rules;
+}
+
+// A host's loop over allow_netmask: the index of the first rule that
+// allows ADDRESS, or -1.
+long host_loop(const std::vector<std::string> &rules, const char *address) {
+  QuietStderr quiet;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (allow_netmask(rules[i].c_str(), address) == 1) {
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+long companion(const netmask::List &list, const char *address) {
+  const auto found = list.first_allowing(address);
+  return found ? static_cast<long>(*found) : -1;
+}
+
+// Random lists, written to files with what hosts' files hold besides
+// rules: blank lines and comments, CR LF ends, a byte order mark, NUL
+// bytes, no newline at the end.
+TEST(Companion, FirstAllowingIsAHostsLoopOverTheLibrary) {
+  std::mt19937 engine(20270104);
+  RandomTexts texts(20270105);
+  const std::string path = temporary_path();
+  const std::vector<std::string> extras = {"",
+                                           "   ",
+                                           "# a comment",
+                                           "  #x",
+                                           "\r",
+                                           "10/8\r",
+                                           "any\r",
+                                           "\xef\xbb\xbf"
+                                           "10/8",
+                                           std::string("10/8\0x", 6)};
+  for (int trial = 0; trial < 300 && !testing::Test::HasFailure(); ++trial) {
+    std::string file;
+    const int lines = 1 + static_cast<int>(engine() % 12);
+    for (int i = 0; i < lines; ++i) {
+      if (engine() % 4 == 0) {
+        file += extras[engine() % extras.size()];
+      } else {
+        file += texts.mask();
+      }
+      if (i + 1 < lines || engine() % 2 == 0) file += '\n';
+    }
+    if (trial % 10 == 0) file = "\xef\xbb\xbf" + file;
+    std::ofstream(path, std::ios::binary) << file;
+    const netmask::ListReading reading = netmask::read_list_file(path);
+    const std::vector<std::string> rules = host_rules(file);
+    ASSERT_EQ(reading.list.size(), rules.size()) << file;
+    for (int a = 0; a < 20; ++a) {
+      const std::string address = a % 4 == 0 ? "10.1.2.3" : texts.address();
+      EXPECT_EQ(companion(reading.list, address.c_str()),
+                host_loop(rules, address.c_str()))
+          << "address " << address << " in\n"
+          << file;
+    }
+    // Each refusal and accidental allow-all is told, at its line.
+    std::size_t told = 0;
+    for (const netmask::ListedRule &rule : reading.list.rules()) {
+      told += !rule.reading || rule.reading.rule().is_accidental_allow_all();
+    }
+    EXPECT_EQ(reading.problems.size(), told + (rules.empty() ? 1 : 0));
+  }
+  std::remove(path.c_str());
+}
+
+TEST(Companion, TellsWhereAListFailsAndWritesNothing) {
+  StderrCapture capture;
+  const std::string path = temporary_path();
+  std::ofstream(path, std::ios::binary)
+      << "10/8\n# netmask-check: allow covered\n127.0.0.l\n10/0x8\n";
+  const std::string written = capture.run([&] {
+    const netmask::ListReading reading = netmask::read_list_file(path);
+    ASSERT_EQ(reading.problems.size(), 2U);
+    EXPECT_EQ(reading.problems[0].text,
+              path +
+                  ":3: `127.0.0.l' fails closed, allowing nothing; the "
+                  "library writes: allow_netmask: can't interpret mask "
+                  "`127.0.0.l' as an IPv4 address");
+    EXPECT_EQ(reading.problems[0].kind, netmask::Problem::refused);
+    EXPECT_EQ(reading.problems[1].text,
+              path + ":4: `10/0x8' has length 0: it allows every address");
+    EXPECT_EQ(reading.list.first_allowing("10.1.2.3"), 0U);
+    EXPECT_EQ(reading.list.first_allowing("11.1.2.3"), 2U);
+    EXPECT_EQ(reading.list.rules()[2].line, 4U);
+  });
+  EXPECT_EQ(written, "");
+  std::remove(path.c_str());
+}
+
+TEST(Companion, RefusesBadInputClearly) {
+  StderrCapture capture;
+  const std::string written = capture.run([] {
+    // A null text, as allow_netmask quotes it.
+    EXPECT_EQ(
+        netmask::read_rule(static_cast<const char *>(nullptr)).refusal().line,
+        "allow_netmask: can't interpret mask `(null)' as an IPv4 "
+        "address\n");
+    const std::string empty = temporary_path();
+    const auto reading = netmask::read_list_file(empty);
+    ASSERT_EQ(reading.problems.size(), 1U);
+    EXPECT_EQ(reading.problems[0].kind, netmask::Problem::empty);
+    std::remove(empty.c_str());
+    const auto missing = netmask::read_list_file(empty + ".none");
+    ASSERT_EQ(missing.problems.size(), 1U);
+    EXPECT_EQ(missing.problems[0].text,
+              empty + ".none: " + std::strerror(ENOENT));
+#ifndef _WIN32
+    const auto directory = netmask::read_list_file("/");
+    ASSERT_FALSE(directory.problems.empty());
+    EXPECT_EQ(directory.problems[0].kind, netmask::Problem::unreadable);
+#endif
+    // A line of several megabytes is read whole, as the library reads it.
+    std::istringstream stream("10/8\n0/0" + std::string(5 << 20, ' ') + "\n");
+    const auto long_line = netmask::read_list(stream, "long.rules");
+    ASSERT_EQ(long_line.list.size(), 2U);
+    EXPECT_TRUE(long_line.list.rules()[1].reading.rule().allows_all());
+    ASSERT_EQ(long_line.problems.size(), 1U);
+    EXPECT_EQ(long_line.problems[0].kind,
+              netmask::Problem::accidental_allows_all);
+  });
+  EXPECT_EQ(written, "");
+}
+
+}  // namespace
+}  // namespace netmask_test
