@@ -5,15 +5,22 @@
 // netmask_instructions forms: the table's names, each with the canonical
 // form it is compared with, or "-";
 // netmask_instructions quote plain|escaped ROUNDS: a failing call that quotes
-// an address of quoted_size bytes, each one standing for itself or escaped.
+// an address of quoted_size bytes, each one standing for itself or escaped;
+// netmask_instructions companion WORKLOAD ROUNDS: the workload's rules read
+// once by netmask.hpp, each answering its addresses as sockaddr_in peers;
+// netmask_instructions list first_allowing|host_loop COUNT ROUNDS: a peer
+// that none of COUNT rules allows, by first_allowing of a list read once or
+// by a host's loop over allow_netmask.
 // Run under callgrind twice, with ROUNDS and with 0, the difference in
 // instructions is the work's own. Lines go to /dev/null.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "netmask.h"
+#include "netmask.hpp"
 #include "workload.h"
 
 namespace {
@@ -33,13 +40,83 @@ long repeat(long rounds, const char *mask, const char *address) {
   return allowed;
 }
 
+sockaddr_in peer_of(const char *address) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  const std::uint32_t value =
+      netmask::read_rule(address).rule().network().host_order();
+  const unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24),
+                                  static_cast<unsigned char>(value >> 16),
+                                  static_cast<unsigned char>(value >> 8),
+                                  static_cast<unsigned char>(value)};
+  std::memcpy(&peer.sin_addr, bytes, sizeof bytes);
+  return peer;
+}
+
+// The workload's rules read once, against its addresses as peers.
+long companion(const Workload &workload, long rounds) {
+  std::vector<netmask::Rule> rules;
+  for (int r = 0; r < workload.rule_count; ++r) {
+    const netmask::RuleReading reading =
+        netmask::read_rule(workload.rules[r].mask);
+    if (reading) rules.push_back(reading.rule());
+  }
+  std::vector<sockaddr_in> peers;
+  for (int a = 0; a < workload.address_count; ++a) {
+    peers.push_back(peer_of(workload.addresses[a]));
+  }
+  long allowed = 0;
+  for (long i = 0; i < rounds; ++i) {
+    for (const netmask::Rule &rule : rules) {
+      for (const sockaddr_in &peer : peers)
+        allowed += rule.allows(peer) ? 1 : 0;
+    }
+  }
+  return allowed;
+}
+
+// COUNT rules of /24 networks, none of which holds the peer.
+long list(const std::string &how, int count, long rounds) {
+  std::string file;
+  std::vector<std::string> rules;
+  for (int i = 0; i < count; ++i) {
+    rules.push_back("10." + std::to_string(i / 256) + "." +
+                    std::to_string(i % 256) + ".0/24");
+    file += rules.back() + "\n";
+  }
+  const char *address = "192.0.2.1";
+  long allowed = 0;
+  if (how == "first_allowing") {
+    netmask::ListReader reader("rules");
+    reader.add(file.data(), file.size());
+    const netmask::ListReading reading = reader.finish();
+    const sockaddr_in peer = peer_of(address);
+    for (long i = 0; i < rounds; ++i) {
+      allowed += reading.list.first_allowing(peer) ? 1 : 0;
+    }
+    return allowed;
+  }
+  for (long i = 0; i < rounds; ++i) {
+    for (const std::string &rule : rules) {
+      if (allow_netmask(rule.c_str(), address) == 1) {
+        ++allowed;
+        break;
+      }
+    }
+  }
+  return allowed;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: netmask_instructions library|floor WORKLOAD ROUNDS\n"
                "       netmask_instructions workloads\n"
                "       netmask_instructions form NAME ROUNDS\n"
                "       netmask_instructions forms\n"
-               "       netmask_instructions quote plain|escaped ROUNDS\n");
+               "       netmask_instructions quote plain|escaped ROUNDS\n"
+               "       netmask_instructions companion WORKLOAD ROUNDS\n"
+               "       netmask_instructions list first_allowing|host_loop "
+               "COUNT ROUNDS\n");
   return 2;
 }
 
@@ -66,6 +143,12 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
+  if (argc == 5 && std::strcmp(argv[1], "list") == 0) {
+    const int count = std::atoi(argv[3]);
+    const long rounds = std::strtol(argv[4], nullptr, 10);
+    std::printf("%ld allowed\n", list(argv[2], count, rounds));
+    return 0;
+  }
   if (argc != 4) return usage();
   const long rounds = std::strtol(argv[3], nullptr, 10);
   const std::string mode = argv[1];
@@ -87,6 +170,12 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  if (mode == "companion") {
+    const Workload *workload = find_workload(argv[2]);
+    if (workload == nullptr) return usage();
+    std::printf("%ld allowed\n", companion(*workload, rounds));
+    return 0;
+  }
   int (*match)(const Rule &, const char *) = nullptr;
   if (mode == "library") match = library;
   if (mode == "floor") match = netmask_benchmark::floor_allow;

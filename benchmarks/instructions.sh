@@ -72,7 +72,19 @@ while read -r workload pairs; do
   check "workload/$workload" \
     "$(awk -v a="$library" -v b="$floor" 'BEGIN { printf "%.3f", a / b }')"
   printf '%s %s -\n' "instructions/$workload" "$library" >>"$results"
+  # The same pairs, by a rule that netmask.hpp read once, of a peer given
+  # as accept gives it.
+  check "companion/$workload" \
+    "$(per "$((pairs * rounds))" "$rounds" companion "$workload")"
 done < <("$program" workloads)
+
+# A peer that no rule of a list allows, by first_allowing and by a host's
+# loop over allow_netmask: instructions per peer.
+for count in 10 100; do
+  for how in first_allowing host_loop; do
+    check "$how/$count" "$(per "$rounds" "$rounds" list "$how" "$count")"
+  done
+done
 
 form_rounds=$((rounds * 16))
 form_ratio=$(ceiling form_ratio)

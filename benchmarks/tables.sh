@@ -51,6 +51,20 @@ tables() {
          }
        }' "$clang_results" "$gcc_results"
   echo
+  echo "| netmask.hpp | gcc 12 | clang 14 | allow_netmask, gcc 12 | allow_netmask, clang 14 |"
+  echo "|---|---|---|---|---|"
+  local name
+  for name in $(awk '$1 ~ /^companion\// { sub("companion/", "", $1); print $1 }' "$gcc_results"); do
+    printf '| a pair of %s, a rule read once | %s | %s | %s | %s |\n' "$name" \
+      "$(value "companion/$name" "$gcc_results")" "$(value "companion/$name" "$clang_results")" \
+      "$(value "instructions/$name" "$gcc_results")" "$(value "instructions/$name" "$clang_results")"
+  done
+  for name in $(awk '$1 ~ /^first_allowing\// { sub("first_allowing/", "", $1); print $1 }' "$gcc_results"); do
+    printf '| a peer against %s rules, first_allowing | %s | %s | %s | %s |\n' "$name" \
+      "$(value "first_allowing/$name" "$gcc_results")" "$(value "first_allowing/$name" "$clang_results")" \
+      "$(value "host_loop/$name" "$gcc_results")" "$(value "host_loop/$name" "$clang_results")"
+  done
+  echo
   printf 'Quoting a byte that stands for itself: %s instructions with gcc, %s with clang; a byte written as `\\xNN`: %s and %s.\n' \
     "$(value quote/plain "$gcc_results")" "$(value quote/plain "$clang_results")" \
     "$(value quote/escaped "$gcc_results")" "$(value quote/escaped "$clang_results")"
