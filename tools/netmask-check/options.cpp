@@ -110,8 +110,9 @@ constexpr Option options_table[] = {
      [](Parser *p, const std::string &) {
        p->answers(Options::Answers::denied);
      }},
-    {"hide", '\0', "KIND[,KIND...]", "kinds of findings",
-     "leave out findings of those kinds; they count for nothing",
+    {"hide", '\0', "KIND[,KIND...]", "kinds of findings, or all",
+     "leave out findings of those kinds; they count for nothing; all is "
+     "every kind of warning, and no error",
      [](Parser *p, const std::string &v) {
        p->kinds("--hide", v, &p->options().hidden);
      }},
@@ -131,6 +132,17 @@ constexpr Option options_table[] = {
     {"new", '\0', "FILE", "a file name", "its new side, the same",
      [](Parser *p, const std::string &v) {
        p->options().new_files.push_back(v);
+     }},
+    {"fail-on", '\0', "LEVEL", "error or warning",
+     "fail on findings of LEVEL and worse: warning, the default, exits 1 on "
+     "a warning; error shows warnings and exits 0 unless an error is found, "
+     "as a start-up check wants",
+     [](Parser *p, const std::string &v) {
+       if (v == "error" || v == "warning") {
+         p->options().fail_on_warnings = v == "warning";
+       } else {
+         p->fail("--fail-on takes error or warning, not " + quoted(v));
+       }
      }},
     {"no-allow-comments", '\0', nullptr, nullptr,
      "the files' allow comments keep nothing out, as a gate that they must "
@@ -335,9 +347,11 @@ void Parser::kinds(const char *option, const std::string &names,
     if (end == std::string::npos) end = names.size();
     const std::string name = names.substr(start, end - start);
     Kind kind = Kind::covered;
-    if (name == "all" && std::strcmp(option, "--error") == 0) {
+    if (name == "all") {
+      // Every warning: --error makes each one an error, and --hide leaves
+      // each one out, while every error stays.
       for (const KindInfo &info : netmask_check::kinds) {
-        kinds->insert(info.kind);
+        if (info.severity == Severity::warning) kinds->insert(info.kind);
       }
     } else if (kind_named(name, &kind)) {
       kinds->insert(kind);

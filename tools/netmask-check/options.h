@@ -27,6 +27,7 @@ struct Options {
   std::vector<std::string> new_files;
   bool only_widening = false;      // a diff of what NEW lets in alone
   bool no_allow_comments = false;  // the files' allow comments keep nothing out
+  bool fail_on_warnings = true;    // --fail-on=warning, the default
   std::string baseline;            // an earlier --format=json report, or ""
   std::set<Kind> hidden;
   std::set<Kind> errors;  // --error: findings of these kinds are errors

@@ -109,12 +109,14 @@ class Runner {
   }
 
   // Whether FINDING is left in, and then counts toward the run's status,
-  // where a warning of a diff's counts for nothing.
+  // where a warning of a diff's counts for nothing, and with --fail-on=error
+  // no warning does.
   bool counts(Finding *finding, const std::string *text) {
     if (!left_in(finding, text)) return false;
     if (finding->severity == Severity::error) {
       worst(2);
-    } else if (options_.mode != Options::Mode::diff) {
+    } else if (options_.mode != Options::Mode::diff &&
+               options_.fail_on_warnings) {
       worst(1);
     }
     return true;
