@@ -188,6 +188,16 @@ inline std::string quoted(const char *text) {
 
 }  // namespace detail
 
+// The IPv4 address of PEER, of any kind that Rule::allows takes, or none:
+// a text that is no address, a sockaddr of another family, an IPv6 address
+// that is not IPv4-mapped.
+template <typename Peer>
+std::optional<Ipv4> ipv4_of(const Peer &peer) noexcept {
+  const detail::Peer read = detail::peer_of(peer);
+  if (!read.is_ipv4) return std::nullopt;
+  return Ipv4::from_host_order(read.address);
+}
+
 // A rule read once. Its answers are allow_netmask's for the same texts.
 class Rule {
  public:
