@@ -1,8 +1,8 @@
 # Removes what the installs from build folders put in place, by their
 # manifests: install_manifest.txt and a component install's
 # install_manifest_COMPONENT.txt. Then it removes the folders that are
-# netmask's own, the CMake package's and the documents', where they are left
-# empty; the folders above them, which the install may have made but others
+# netmask's own, the CMake package's, the documents' and the companion's
+# headers' (include/netmask), where they are left empty; the folders above them, which the install may have made but others
 # share (lib/cmake, share/doc), stay.
 #   cmake -D "NETMASK_BUILD_DIRS=build/a;build/b" -P cmake/uninstall.cmake
 # A manifest is read a line a path, so a prefix with spaces is removed as it
@@ -26,7 +26,7 @@ set(own_folders "")
 foreach(manifest IN LISTS manifests)
   file(STRINGS "${manifest}" paths)
   foreach(path IN LISTS paths)
-    if(path MATCHES "/(netmaskConfig\\.cmake|NEWS\\.md)$")
+    if(path MATCHES "/(netmaskConfig\\.cmake|NEWS\\.md|netmask/detail/[^/]+\\.h)$")
       get_filename_component(folder "${path}" DIRECTORY)
       list(APPEND own_folders "${folder}")
     endif()
