@@ -504,7 +504,7 @@ Answer answer_of(std::uint32_t list_index, const RuleList &list,
                                  ? addresses.first_allowing(answer.value)
                                  : addresses.first_allowing_all();
   answer.allowed = rule != no_rule;
-  if (detail == Detail::allowed_only) return answer;
+  if (detail == Detail::verdict) return answer;
   answer.list_sources = list.sources;
   answer.plain = answer.reads && text == DottedText(answer.value).view();
   if (answer.allowed) {

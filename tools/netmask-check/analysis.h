@@ -163,9 +163,9 @@ struct AddressText {
 };
 
 // What the list of index LIST_INDEX answers for ADDRESS: the whole answer,
-// or only the text and whether it is allowed, which is all that a bulk
-// answer of millions of lines writes.
-enum class Detail { whole, allowed_only };
+// or only the text and whether it is allowed, the verdict, which is all
+// that a bulk answer of millions of lines writes.
+enum class Detail { whole, verdict };
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
                  const AddressIndex &addresses, const AddressText &address,
                  Detail detail);

@@ -404,9 +404,9 @@ std::string uri_of(const std::string &name) {
   return uri;
 }
 
-// A printer of one part of a run, which leaves out all that it does not
-// render.
-class PartPrinter : public Printer {
+// A printer that renders nothing, from which one that renders a part of a
+// run, only findings or only answers, takes the rest.
+class SilentPrinter : public Printer {
  public:
   using Printer::Printer;
 
@@ -430,9 +430,9 @@ class PartPrinter : public Printer {
 // One SARIF 2.1.0 log: the tool, with each kind of finding as a rule, then
 // each finding as a result, written as it comes. Only findings are told;
 // answers, summaries and diffs have no place in it.
-class SarifPrinter final : public PartPrinter {
+class SarifPrinter final : public SilentPrinter {
  public:
-  using PartPrinter::PartPrinter;
+  using SilentPrinter::SilentPrinter;
 
   void begin() override {
     std::string log =
@@ -479,9 +479,9 @@ class SarifPrinter final : public PartPrinter {
 // Each answer's address as it was given, a line of its own, so that the
 // lines an --addresses file had come out as they went in; nothing else of
 // a run is told.
-class LinesPrinter final : public PartPrinter {
+class LinesPrinter final : public SilentPrinter {
  public:
-  using PartPrinter::PartPrinter;
+  using SilentPrinter::SilentPrinter;
 
   void answer(const Answer &answer) override {
     write(answer.text);

@@ -1,6 +1,6 @@
-// netmask-check's report, as text lines or as JSON objects: two printers
-// behind one interface, which render what the analysis found and decide
-// nothing of it.
+// netmask-check's report, as text lines, JSON objects, a SARIF log or the
+// answered lines alone: printers behind one interface, which render what
+// the analysis found and decide nothing of it.
 #ifndef NETMASK_TOOLS_PRINTER_H
 #define NETMASK_TOOLS_PRINTER_H
 

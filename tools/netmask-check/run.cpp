@@ -137,8 +137,7 @@ class Runner {
 
   // Lines of answers are the lines alone, with nothing of why.
   Detail detail() const {
-    return options_.format == Format::lines ? Detail::allowed_only
-                                            : Detail::whole;
+    return options_.format == Format::lines ? Detail::verdict : Detail::whole;
   }
 
   void answer(const Answer &answer) {
