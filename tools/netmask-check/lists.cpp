@@ -60,6 +60,8 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   if (ranges_only) {
     if (explained.allows) ranges.push_back({explained.first, explained.last});
     any_all_texts = any_all_texts || explained.all_texts;
+    may_have_errors = may_have_errors || !explained.allows ||
+                      explained.all_texts || line.cut > 0;
     return;
   }
   record.first = explained.first;

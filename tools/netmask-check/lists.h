@@ -160,6 +160,10 @@ class RuleList {
   bool ranges_only = false;
   std::deque<Range> ranges;
   bool any_all_texts = false;
+  // Kept so: whether a rule may have a finding that is an error of itself,
+  // one that fails closed, is too long or has length 0. A list without one
+  // has no error finding, unless --error makes one.
+  bool may_have_errors = false;
   // The run's sources that it reads, in order.
   std::vector<std::uint32_t> sources;
   Chunked<Record> records;

@@ -195,9 +195,8 @@ class Runner {
     std::vector<RuleList> kept;
     const auto lists = lists_asked_for();
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
-      // Every mode counts the findings' errors, which need each rule's
-      // record, whatever else the mode leaves out.
       RuleList list;
+      list.ranges_only = ranges_only(lists[index]);
       bool any_read = false;
       for (const std::uint32_t source : lists[index]) {
         any_read = read(source, &list) || any_read;
@@ -212,7 +211,7 @@ class Runner {
         report(index, list);
       } else {
         complain_of_limit(list);
-        count_unshown(list);
+        count_unshown(lists[index], list);
       }
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (!options_.addresses.empty()) {
@@ -285,9 +284,36 @@ class Runner {
     });
   }
 
+  // Whether the list of SOURCES may be kept as its ranges alone: the
+  // summary alone is asked of it, and --error makes no finding an error
+  // that a rule's range can't rule out. The standard input can't be read
+  // again, should its errors be counted.
+  bool ranges_only(const std::vector<std::uint32_t> &sources) const {
+    if (!options_.summary_only || !options_.addresses.empty() ||
+        !options_.address_files.empty() || !options_.errors.empty()) {
+      return false;
+    }
+    return std::none_of(
+        sources.begin(), sources.end(), [this](std::uint32_t source) {
+          return source != command_line_ && sources_[source].name == "-";
+        });
+  }
+
   // A mode that prints no finding still counts the errors that a report
-  // would show, says on stderr how many it left unshown, and fails.
-  void count_unshown(const RuleList &list) {
+  // would show, says on stderr how many it left unshown, and fails. A list
+  // kept as its ranges is read again whole where a rule of it may have
+  // one; where none may, it has none.
+  void count_unshown(const std::vector<std::uint32_t> &sources,
+                     const RuleList &kept) {
+    if (kept.ranges_only) {
+      if (!kept.may_have_errors && kept.limit.empty()) return;
+      RuleList list;
+      for (const std::uint32_t source : sources) read(source, &list);
+      list.shrink();
+      count_unshown(sources, list);
+      return;
+    }
+    const RuleList &list = kept;
     std::uint64_t errors = 0;
     each_finding(list, [&](Finding *finding, const std::string *of_rule,
                            std::uint32_t) {
