@@ -10,14 +10,38 @@ namespace netmask_check {
 
 namespace {
 
-// A range's first address and length, into an FNV-1a hash: see Hash.
-void add_range(std::uint64_t *hash, const Ranged &ranged) {
-  const std::uint64_t range = std::uint64_t{ranged.first()} << 8 |
-                              static_cast<std::uint64_t>(ranged.length());
-  for (int shift = 0; shift < 40; shift += 8) {
-    *hash = (*hash ^ (range >> shift & 0xff)) * 0x100000001b3;
+// FNV-1a, the same on every platform, where std::hash may be 32 bits.
+class Hash {
+ public:
+  Hash() = default;
+  // A hash of its own kind, apart from every other start.
+  explicit Hash(std::uint64_t start) : value_(start) {}
+
+  void add(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      value_ = (value_ ^ bytes[i]) * 0x100000001b3;
+    }
   }
-}
+  void add(std::string_view text) {
+    add(text.data(), text.size());
+    add("", 1);  // so that no two texts run into one
+  }
+  // A range's first address and length, five bytes, the lowest first.
+  void add(const Ranged &ranged) {
+    const std::uint64_t range = std::uint64_t{ranged.first()} << 8 |
+                                static_cast<std::uint64_t>(ranged.length());
+    unsigned char bytes[5];
+    for (int i = 0; i < 5; ++i) {
+      bytes[i] = static_cast<unsigned char>(range >> (8 * i));
+    }
+    add(bytes, sizeof bytes);
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325;
+};
 
 }  // namespace
 
@@ -36,10 +60,10 @@ Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
       coverage.same_range[rule] = same;
       // What a rule of length 0 covers, its own finding names.
       if (keys != nullptr && cover->length() != 0) {
-        std::uint64_t key = same ? 1 : 2;  // a kind of its own, not a name
-        add_range(&key, ranged);
-        add_range(&key, *cover);
-        keys->push_back({key, rule});
+        Hash key(same ? 1 : 2);  // a kind of its own, not a name
+        key.add(ranged);
+        key.add(*cover);
+        keys->push_back({key.value(), rule});
       }
     } else {
       cover = &ranged;
@@ -301,14 +325,9 @@ std::vector<Range> difference(const std::vector<Range> &a,
 void each_block(const std::vector<Range> &ranges, const EachBlock &each) {
   for (const Range &range : ranges) {
     for (std::uint64_t first = range.first; first <= range.last;) {
-      int length = 32;
-      while (length > 0) {
-        const std::uint64_t size = std::uint64_t{1} << (33 - length);
-        if (first % size != 0 || first + size - 1 > range.last) break;
-        --length;
-      }
-      each({static_cast<std::uint32_t>(first), length});
-      first += std::uint64_t{1} << (32 - length);
+      const Block block = widest_block(first, range.last);
+      each(block);
+      first += block.size();
     }
   }
 }
@@ -455,29 +474,6 @@ std::uint32_t first_of_length_zero(const RuleList &list) {
   }
   return no_rule;
 }
-
-namespace {
-
-// FNV-1a, the same on every platform, where std::hash may be 32 bits.
-class Hash {
- public:
-  void add(const void *data, std::size_t size) {
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-      value_ = (value_ ^ bytes[i]) * 0x100000001b3;
-    }
-  }
-  void add(std::string_view text) {
-    add(text.data(), text.size());
-    add("", 1);  // so that no two texts run into one
-  }
-  std::uint64_t value() const { return value_; }
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325;
-};
-
-}  // namespace
 
 std::uint64_t finding_key(const Finding &finding, const RuleList &list,
                           std::uint32_t rule) {

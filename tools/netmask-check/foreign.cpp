@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "report.h"
 #include "text.h"
 
 namespace netmask_check {
@@ -146,16 +147,10 @@ class Hints {
   static std::string blocks_of(std::uint64_t at, std::uint64_t last) {
     std::string blocks;
     for (int told = 0; at <= last && told < 4; ++told) {
-      int block_length = 32;
-      while (block_length > 0) {
-        const std::uint64_t size = std::uint64_t{1} << (33 - block_length);
-        if (at % size != 0 || at + size - 1 > last) break;
-        --block_length;
-      }
+      const Block block = widest_block(at, last);
       blocks += (told == 0 ? "" : ", ") +
-                dotted(static_cast<std::uint32_t>(at)) + "/" +
-                std::to_string(block_length);
-      at += std::uint64_t{1} << (32 - block_length);
+                std::string(DottedText(block.network, block.length).view());
+      at += block.size();
     }
     return blocks + (at <= last ? ", and more" : "");
   }

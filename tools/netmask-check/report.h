@@ -27,6 +27,18 @@ struct BlockCount {
   std::uint64_t addresses = 0;
 };
 
+// The widest CIDR block that starts at FIRST and ends at LAST or before,
+// FIRST <= LAST: a range is the fewest blocks, each the widest at its start.
+inline Block widest_block(std::uint64_t first, std::uint64_t last) {
+  int length = 32;
+  while (length > 0) {
+    const std::uint64_t size = std::uint64_t{1} << (33 - length);
+    if (first % size != 0 || first + size - 1 > last) break;
+    --length;
+  }
+  return {static_cast<std::uint32_t>(first), length};
+}
+
 // A rule as another rule or a block names it.
 struct RuleName {
   Place place;
