@@ -47,7 +47,7 @@ int main(int argc, char **argv) {
         netmask_check::parse_options(argc, argv);
     if (!parsed.error.empty()) {
       netmask_check::complain_to(stderr, parsed.error);
-      (void)std::fputs(netmask_check::usage, stderr);
+      (void)std::fputs(netmask_check::usage_text().c_str(), stderr);
       return failure;
     }
     const netmask_check::Options &options = parsed.options;

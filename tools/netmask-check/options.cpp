@@ -1,10 +1,13 @@
 // netmask-check's options as getopt users expect them: --name VALUE and
 // --name=VALUE, -fFILE and -f FILE, short flags together (-rs), and --
-// before rules that start with a dash.
+// before rules that start with a dash. One table holds each option: its
+// names, its value, its help, its text in the manual, where it may stand
+// and what it does. --help, the manual's SYNOPSIS and OPTIONS, and the
+// parser all read it, and nothing else.
 #include "options.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cctype>
 #include <string>
 
 #include "lists.h"
@@ -12,25 +15,43 @@
 
 namespace netmask_check {
 
-const char usage[] =
-    "usage: netmask-check [OPTION]... [-f FILE]... [RULE]...\n"
-    "       netmask-check [OPTION]... --diff OLD NEW\n"
-    "       netmask-check [OPTION]... --old FILE... --new FILE...\n"
-    "Try 'netmask-check --help' for more.\n";
-
 namespace {
 
 class Parser;
 
-// One option: its names, what its value is, its line of help and what it
-// does. --help and the parser both read this table, and nothing else.
+// Where an option may stand, and what it needs.
+enum Use : unsigned {
+  in_check = 1U << 0,  // a check of lists
+  in_diff = 1U << 1,   // a diff, beside its sides
+  in_lines = 1U << 2,  // a check with --format=lines
+  side = 1U << 3,      // names a side of a diff, and so makes one
+  answers = 1U << 4,   // takes --address or --addresses
+  alone = 1U << 5,     // --help and --version, which end the run
+};
+
+constexpr unsigned anywhere = in_check | in_diff | in_lines;
+
 struct Option {
   const char *name;
-  char letter;           // '\0' for none
-  const char *value;     // the value's name in the help, or null for a flag
-  const char *value_is;  // what the value must be, for a message
+  char letter;        // '\0' for none
+  const char *value;  // the value's name in the help, or null for a flag
+  // What the value must be, for a message; null where choices says it.
+  const char *value_is;
+  const char *const *choices;  // the values it takes, or null for any
+  int values;                  // 2 where the value is two arguments
+  unsigned use;
+  const char *excludes;  // the option it can't go with, or null
   const char *help;
+  // Its entry in the manual, in mdoc; null where it shares the entry of the
+  // option before it.
+  const char *manual;
   void (*apply)(Parser *parser, const std::string &value);
+};
+
+// Named as given, for a message: "-f" or "--file".
+struct Given {
+  const Option *option;
+  std::string spelling;
 };
 
 class Parser {
@@ -43,17 +64,9 @@ class Parser {
   void fail(const std::string &message) {
     if (parsed_.error.empty()) parsed_.error = message;
   }
-  // The kinds NAMES names for OPTION, into KINDS; for --error, all is
-  // every kind.
+  // The kinds NAMES names for OPTION, into KINDS; all is every warning.
   void kinds(const char *option, const std::string &names,
              std::set<Kind> *kinds);
-  void answers(Options::Answers which) {
-    if (options().answers != Options::Answers::all &&
-        options().answers != which) {
-      fail("--allowed-only and --denied-only can't go together");
-    }
-    options().answers = which;
-  }
   void diff(const std::string &older);
   void ask_for_help() { help_ = true; }
   void ask_for_version() { version_ = true; }
@@ -61,7 +74,13 @@ class Parser {
  private:
   void long_argument(const std::string &text);
   void short_arguments(const std::string &letters);
+  void take(const Option &option, const std::string &spelling,
+            const std::string &value);
+  const Given *first_given_with(unsigned use) const;
+  const Given *first_given_without(unsigned use) const;
+  const Given *given(const char *name) const;
   void check_together();
+  void check_check();
   void check_diff();
   void check_lines();
 
@@ -69,117 +88,342 @@ class Parser {
   const char *const *argv_;
   int next_ = 1;
   bool options_ended_ = false;
-  bool diff_given_ = false;
   bool help_ = false;
   bool version_ = false;
+  std::vector<Given> given_;
   Parsed parsed_;
 };
 
+// The index of VALUE among CHOICES, or -1.
+int choice_index(const char *const *choices, const std::string &value) {
+  for (int i = 0; choices[i] != nullptr; ++i) {
+    if (value == choices[i]) return i;
+  }
+  return -1;
+}
+
+// In the order of Format.
+constexpr const char *format_names[] = {"text", "json", "sarif", "lines",
+                                        nullptr};
+constexpr const char *levels[] = {"error", "warning", nullptr};
+
 constexpr Option options_table[] = {
-    {"file", 'f', "FILE", "a file name",
+    {"file", 'f', "FILE", "a file name", nullptr, 1, anywhere & ~in_diff,
+     nullptr,
      "read rules from FILE, one a line ('-' for the standard input); a line "
      "that is blank, or whose first character that is not white space is #, "
      "is skipped",
+     R"(Read rules from
+.Ar file ,
+a list of its own.
+)",
      [](Parser *p, const std::string &v) { p->options().files.push_back(v); }},
-    {"one-list", '\0', nullptr, nullptr,
+    {"one-list", '\0', nullptr, nullptr, nullptr, 1, in_check | in_lines,
+     nullptr,
      "the files and the rules as one list, as a host that reads them all",
+     R"(Check the files and the rule arguments as one list.
+)",
      [](Parser *p, const std::string &) { p->options().one_list = true; }},
-    {"ranges", 'r', nullptr, nullptr, "each rule's range too",
+    {"ranges", 'r', nullptr, nullptr, nullptr, 1, in_check, nullptr,
+     "each rule's range too",
+     R"(Before the findings of each rule, print what it allows, as
+.Ql FILE:LINE: `RULE' allows NETWORK/LENGTH: FIRST to LAST (N addresses) ,
+or
+.Ql FILE:LINE: `RULE' allows nothing ;
+the network is as read, host bits and all.
+)",
      [](Parser *p, const std::string &) { p->options().ranges = true; }},
-    {"summary", 's', nullptr, nullptr,
+    {"summary", 's', nullptr, nullptr, nullptr, 1, in_check, nullptr,
      "after each list, what it allows as a whole",
+     R"(After each list, print what it allows as a whole: the fewest CIDR blocks
+that cover it, nested and adjacent ranges merged, as
+.Ql LIST: summary: the list allows N blocks, M addresses
+(and
+.Ql , and texts that are no address
+with a rule of length 0) and a line
+.Ql LIST: summary: NETWORK/LENGTH (K addresses)
+for each block, in order.
+)",
      [](Parser *p, const std::string &) { p->options().summary = true; }},
-    {"summary-only", '\0', nullptr, nullptr, "that alone, with no finding",
+    {"summary-only", '\0', nullptr, nullptr, nullptr, 1, in_check, "ranges",
+     "that alone, with no finding",
+     R"(Print the summary alone, with no finding and no tally.
+The errors that a report would show are still counted: a list that has any
+says on the standard error how many it left unshown, and the run exits 2.
+Unless an address is asked of a list,
+.Fl \-error
+is given or the list is read from the standard input, its rules are kept as
+their ranges alone, about 16 bytes a rule; a list with a rule that may be an
+error, one that fails closed, is too long or has length 0, is then read once
+more, whole, to count its errors.
+)",
      [](Parser *p, const std::string &) { p->options().summary_only = true; }},
-    {"address", 'a', "ADDRESS", "an address",
-     "whether each list allows ADDRESS, and by which rule",
+    {"address", 'a', "ADDRESS", "an address", nullptr, 1, in_check | in_lines,
+     nullptr, "whether each list allows ADDRESS, and by which rule",
+     R"(For each list, print whether it allows
+.Ar address ,
+and by which rule: of those that allow it, the first in the list.
+An address that is no canonical dotted quad is shown with what it reads as
+.Po
+.Ql 10
+is read as 0.0.0.10
+.Pc .
+A text that is no address is allowed by a rule of length 0, and is
+otherwise denied, with the line that the library writes for it.
+May be given more than once.
+)",
      [](Parser *p, const std::string &v) {
        p->options().addresses.push_back(v);
      }},
-    {"addresses", 'A', "FILE", "a file name", "the same for each line of FILE",
+    {"addresses", 'A', "FILE", "a file name", nullptr, 1, in_check | in_lines,
+     nullptr, "the same for each line of FILE", R"(The same for each line of
+.Ar file ,
+skipping empty lines; each line is answered in time logarithmic in the
+rules, and shown at its
+.Ql FILE:LINE .
+)",
      [](Parser *p, const std::string &v) {
        p->options().address_files.push_back(v);
      }},
-    {"allowed-only", '\0', nullptr, nullptr,
-     "of the answers, write only those that allow",
+    {"allowed-only", '\0', nullptr, nullptr, nullptr, 1,
+     in_check | in_lines | answers, "denied-only",
+     "of the answers, write only those that allow", R"(Of the answers of
+.Fl a
+and
+.Fl A ,
+write only those that allow, or only those that deny; not both.
+)",
      [](Parser *p, const std::string &) {
-       p->answers(Options::Answers::allowed);
+       p->options().answers = Options::Answers::allowed;
      }},
-    {"denied-only", '\0', nullptr, nullptr,
-     "of the answers, write only those that deny",
+    {"denied-only", '\0', nullptr, nullptr, nullptr, 1,
+     in_check | in_lines | answers, nullptr,
+     "of the answers, write only those that deny", nullptr,
      [](Parser *p, const std::string &) {
-       p->answers(Options::Answers::denied);
+       p->options().answers = Options::Answers::denied;
      }},
-    {"hide", '\0', "KIND[,KIND...]", "kinds of findings, or all",
+    {"hide", '\0', "KIND[,KIND...]", "kinds of findings, or all", nullptr, 1,
+     anywhere, nullptr,
      "leave out findings of those kinds; they count for nothing; all is "
      "every kind of warning, and no error",
+     R"(Leave out the findings of each
+.Ar kind ;
+they count for nothing in the tally and the exit status.
+.Cm all
+leaves out every kind of warning, and no error.
+May be given more than once.
+)",
      [](Parser *p, const std::string &v) {
        p->kinds("--hide", v, &p->options().hidden);
      }},
-    {"error", '\0', "KIND[,KIND...]", "kinds of findings, or all",
+    {"error", '\0', "KIND[,KIND...]", "kinds of findings, or all", nullptr, 1,
+     anywhere, nullptr,
      "make findings of those kinds errors; all makes every warning one",
+     R"(Make the findings of each
+.Ar kind
+errors, which make the exit status 2;
+.Cm all
+makes every warning one.
+The kinds that are errors without it are marked so in
+.Sx DESCRIPTION
+and in
+.Fl \-help .
+May be given more than once; a kind that
+.Fl \-hide
+leaves out stays out.
+)",
      [](Parser *p, const std::string &v) {
        p->kinds("--error", v, &p->options().errors);
      }},
-    {"diff", '\0', "OLD NEW", "two file names",
-     "what a change from the file OLD to NEW changes",
+    {"diff", '\0', "OLD NEW", "two file names", nullptr, 2, side, nullptr,
+     "what a change from the file OLD to NEW changes", R"(Compare the rule files
+.Ar old
+and
+.Ar new
+as allow lists.
+)",
      [](Parser *p, const std::string &v) { p->diff(v); }},
-    {"old", '\0', "FILE", "a file name",
+    {"old", '\0', "FILE", "a file name", nullptr, 1, side, "diff",
      "a diff's old side, one list of one or more files",
+     R"(The same, each side one list of the files given for it, in order, as a
+host that reads several files; each may be given more than once.
+)",
      [](Parser *p, const std::string &v) {
        p->options().old_files.push_back(v);
      }},
-    {"new", '\0', "FILE", "a file name", "its new side, the same",
+    {"new", '\0', "FILE", "a file name", nullptr, 1, side, "diff",
+     "its new side, the same", nullptr,
      [](Parser *p, const std::string &v) {
        p->options().new_files.push_back(v);
      }},
-    {"fail-on", '\0', "LEVEL", "error or warning",
+    {"fail-on", '\0', "LEVEL", nullptr, levels, 1, anywhere, nullptr,
      "fail on findings of LEVEL and worse: warning, the default, exits 1 on "
      "a warning; error shows warnings and exits 0 unless an error is found, "
      "as a start-up check wants",
+     R"(Fail on findings of
+.Ar level
+and worse:
+.Cm warning ,
+the default, exits 1 when a warning is left;
+.Cm error
+shows the warnings all the same and exits 0 unless an error is left, as a
+start-up check of a host's list wants, which a harmless warning must not
+stop.
+)",
      [](Parser *p, const std::string &v) {
-       if (v == "error" || v == "warning") {
-         p->options().fail_on_warnings = v == "warning";
-       } else {
-         p->fail("--fail-on takes error or warning, not " + quoted(v));
-       }
+       p->options().fail_on_warnings = v == "warning";
      }},
-    {"no-allow-comments", '\0', nullptr, nullptr,
+    {"no-allow-comments", '\0', nullptr, nullptr, nullptr, 1, anywhere, nullptr,
      "the files' allow comments keep nothing out, as a gate that they must "
      "not open",
+     R"(The files' allow comments keep nothing out: each finding that one would
+keep out is shown and counts, and none is an
+.Cm unused-allow
+warning, as for a gate that a change to the list must not open by a
+comment.
+)",
      [](Parser *p, const std::string &) {
        p->options().no_allow_comments = true;
      }},
-    {"baseline", '\0', "FILE", "a file name",
+    {"baseline", '\0', "FILE", "a file name", nullptr, 1, in_check | in_diff,
+     nullptr,
      "leave out the findings that the earlier --format=json report FILE "
      "has, as known, and count those of it that are gone",
+     R"(Leave out each finding that the earlier
+.Fl \-format Ns = Ns Cm json
+report
+.Ar file
+has: the same kind, in a file of the same name, of a rule of the same text
+(or, of no rule, with the same message), whatever its line, which moves as
+the list changes.
+A
+.Cm line-too-long
+finding is known by its message, which says how long the line is and what
+it allows, since its first 64 bytes may stay while what it allows changes;
+a baseline written by netmask-check 2.0, which knew one by its first 64
+bytes, can't match it, and the run says to write the baseline again and
+exits 2.
+Names of files are compared as paths once
+.Ql ./ ,
+.Ql //
+and
+.Ql DIR/..
+are taken out, never by the file system, so that
+.Fl f Ar ./allow.rules
+matches a baseline made with
+.Fl f Ar allow.rules ,
+in any checkout.
+Each finding of the baseline is taken once.
+At the end, the run says how many were found again and left out, and how
+many are gone, as
+.Ql FILE: baseline: N findings known and left out, M gone ,
+or a JSON
+.Li baseline
+object of
+.Li name ,
+.Li known
+and
+.Li gone .
+A list can so be adopted as it stands, and only what is new is reported.
+)",
      [](Parser *p, const std::string &v) { p->options().baseline = v; }},
-    {"only-widening", '\0', nullptr, nullptr,
+    {"only-widening", '\0', nullptr, nullptr, nullptr, 1, in_diff, nullptr,
      "a diff of what NEW lets in that OLD shut out, and nothing else: it "
      "exits 1 when the change widens, 0 when it only narrows",
+     R"(With a diff, tell only what
+.Ar new
+lets in that
+.Ar old
+shut out: its blocks, with the rules that let each in, and the error
+findings that
+.Ar new
+brings.
+The run exits 1 when the change widens what the list allows, and 0 when it
+only narrows it or changes nothing, so that a gate fails only on a change
+that lets more in; and 2 on an error, as every diff does.
+)",
      [](Parser *p, const std::string &) { p->options().only_widening = true; }},
-    {"format", '\0', "FORMAT", "text, json, sarif or lines",
+    {"format", '\0', "FORMAT", nullptr, format_names, 1, anywhere, nullptr,
      "text; json, one JSON object a line; sarif, one SARIF 2.1.0 log of the "
      "findings; or lines, only the addresses answered, each line as it was "
      "read, with no finding",
+     R"(Write the report as
+.Cm text ,
+the default; as
+.Cm json :
+one JSON object a line, as described in
+.Sx JSON ;
+as
+.Cm sarif :
+one SARIF 2.1.0 log of the findings alone, for code-scanning pages;
+or as
+.Cm lines :
+the answers alone.
+Each kind of finding is a rule of the SARIF log, with its line of help and
+its default level, and each finding a result: its kind as
+.Li ruleId ,
+its severity as
+.Li level ,
+its message, and its file and line as its location.
+.Pp
+As
+.Cm lines ,
+each answer of
+.Fl a
+and
+.Fl A
+that is written is its address as it was given, the bytes of its line
+with any carriage return and text after the address, then a newline; no
+finding is made, and nothing else is written.
+With
+.Fl \-allowed-only ,
+that is the lines of an address file that the list allows, as a filter in
+a pipeline writes them.
+It takes
+.Fl a
+or
+.Fl A ,
+one list
+.Po
+one file, or the rules, or
+.Fl \-one-list
+.Pc ,
+and no
+.Fl \-summary ,
+.Fl \-summary-only ,
+.Fl \-ranges
+or
+.Fl \-baseline .
+The errors that a report would show are still counted: a list that has any
+says on the standard error how many it left unshown, and the run exits 2.
+)",
      [](Parser *p, const std::string &v) {
-       if (v == "text") {
-         p->options().format = Format::text;
-       } else if (v == "json") {
-         p->options().format = Format::json;
-       } else if (v == "sarif") {
-         p->options().format = Format::sarif;
-       } else if (v == "lines") {
-         p->options().format = Format::lines;
-       } else {
-         p->fail("--format takes text, json, sarif or lines, not " + quoted(v));
-       }
+       p->options().format = static_cast<Format>(choice_index(format_names, v));
      }},
-    {"help", 'h', nullptr, nullptr, "show this help",
+    {"help", 'h', nullptr, nullptr, nullptr, 1, alone, nullptr,
+     "show this help", R"(Print the options and the kinds of findings, and exit.
+)",
      [](Parser *p, const std::string &) { p->ask_for_help(); }},
-    {"version", '\0', nullptr, nullptr, "show the version",
+    {"version", '\0', nullptr, nullptr, nullptr, 1, alone, nullptr,
+     "show the version", R"(Print the version, and exit.
+)",
      [](Parser *p, const std::string &) { p->ask_for_version(); }},
 };
+
+// "text, json, sarif or lines".
+std::string choices_text(const char *const *choices) {
+  std::string text;
+  for (int i = 0; choices[i] != nullptr; ++i) {
+    if (i > 0) text += choices[i + 1] == nullptr ? " or " : ", ";
+    text += choices[i];
+  }
+  return text;
+}
+
+std::string value_is(const Option &option) {
+  return option.choices != nullptr ? choices_text(option.choices)
+                                   : option.value_is;
+}
 
 const Option *long_option(const std::string &name) {
   for (const Option &option : options_table) {
@@ -195,8 +439,10 @@ const Option *short_option(char letter) {
   return nullptr;
 }
 
-std::string shown(const Option &option) {
-  return std::string("--") + option.name;
+std::string usage_lines() {
+  return "usage: netmask-check [OPTION]... [-f FILE]... [RULE]...\n"
+         "       netmask-check [OPTION]... --diff OLD NEW\n"
+         "       netmask-check [OPTION]... --old FILE... --new FILE...\n";
 }
 
 // TEXT in lines of at most 72 columns, the first after NAMES and each
@@ -229,13 +475,85 @@ std::string help_entry(const std::string &names, const std::string &text) {
   return entry + "\n";
 }
 
+// The manual's words for a value: KIND[,KIND...] is "Ar kind Ns Op , Ns
+// Ar kind ...", OLD NEW is "Ar old new".
+std::string manual_value(const char *value) {
+  std::string words = value;
+  for (char &c : words) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  const std::size_t repeat = words.find("[,");
+  if (repeat == std::string::npos) return "Ar " + words;
+  const std::string one = words.substr(0, repeat);
+  return "Ar " + one + " Ns Op , Ns Ar " + one + " ...";
+}
+
+// An option as the synopsis shows it: "Fl a Ar address", "Fl \-hide Ar
+// kind ...".
+std::string synopsis_item(const Option &option) {
+  std::string item = option.letter != '\0'
+                         ? std::string("Fl ") + option.letter
+                         : std::string("Fl \\-") + option.name;
+  if (option.value != nullptr) item += " " + manual_value(option.value);
+  return item;
+}
+
+// An option as the list of options heads its entry: "Fl f Ar file , Fl
+// \-file Ns = Ns Ar file".
+std::string entry_item(const Option &option) {
+  std::string value;
+  if (option.value != nullptr) {
+    value =
+        (option.values == 2 ? " " : " Ns = Ns ") + manual_value(option.value);
+  }
+  std::string item;
+  if (option.letter != '\0') {
+    item = std::string("Fl ") + option.letter +
+           (option.value != nullptr ? " " + manual_value(option.value) : "") +
+           " , ";
+  }
+  return item + "Fl \\-" + option.name + value;
+}
+
+// One form of the synopsis: the options of USE, in the table's order, the
+// flags with a letter first and together, an option with the one it
+// excludes as alternatives.
+std::string synopsis_options(unsigned use) {
+  std::string flags;
+  for (const Option &option : options_table) {
+    if ((option.use & use) != 0 && (option.use & side) == 0 &&
+        option.letter != '\0' && option.value == nullptr) {
+      flags += option.letter;
+    }
+  }
+  std::string text = flags.empty() ? "" : ".Op Fl " + flags + "\n";
+  for (const Option *option = std::begin(options_table);
+       option != std::end(options_table); ++option) {
+    if ((option->use & use) == 0 || (option->use & side) != 0 ||
+        (option->letter != '\0' && option->value == nullptr)) {
+      continue;
+    }
+    text += ".Op " + synopsis_item(*option);
+    const Option *next = option + 1;
+    if (option->excludes != nullptr && next != std::end(options_table) &&
+        next->name == std::string(option->excludes) && (next->use & use) != 0) {
+      text += " | \\-" + std::string(next->name);
+      ++option;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string usage_text() {
+  return usage_lines() + "Try 'netmask-check --help' for more.\n";
+}
 
 std::string help_text() {
   std::string text =
-      "usage: netmask-check [OPTION]... [-f FILE]... [RULE]...\n"
-      "       netmask-check [OPTION]... --diff OLD NEW\n"
-      "       netmask-check [OPTION]... --old FILE... --new FILE...\n"
+      usage_lines() +
       "\n"
       "Checks IPv4 allow rules as allow_netmask reads them: prints what needs "
       "a\n"
@@ -249,8 +567,7 @@ std::string help_text() {
                             : std::string("      --");
     names += option.name;
     if (option.value != nullptr) {
-      // --diff takes its two files as two arguments.
-      names += (std::strchr(option.value, ' ') != nullptr ? " " : "=");
+      names += option.values == 2 ? " " : "=";
       names += option.value;
     }
     text += help_entry(names, option.help);
@@ -272,6 +589,51 @@ std::string help_text() {
   return text;
 }
 
+std::string manual_synopsis() {
+  std::string text = ".Nm\n" + synopsis_options(in_check) + ".Op Ar rule ...\n";
+  const std::string diff_options = synopsis_options(in_diff);
+  for (const Option &option : options_table) {
+    if ((option.use & side) == 0) continue;
+    if (option.values == 2) {
+      text += ".Nm\n" + diff_options + ".Fl \\-" + option.name + " " +
+              manual_value(option.value) + "\n";
+    }
+  }
+  text += ".Nm\n" + diff_options;
+  for (const Option &option : options_table) {
+    if ((option.use & side) != 0 && option.values == 1) {
+      text += ".Fl \\-" + std::string(option.name) + " " +
+              manual_value(option.value) + " ...\n";
+    }
+  }
+  std::string alone_items;
+  for (const Option &option : options_table) {
+    if ((option.use & alone) == 0) continue;
+    if (option.letter != '\0') {
+      alone_items +=
+          std::string(alone_items.empty() ? "" : " | ") + option.letter;
+    }
+    alone_items +=
+        std::string(alone_items.empty() ? "" : " | ") + "\\-" + option.name;
+  }
+  return text + ".Nm\n.Fl " + alone_items + "\n";
+}
+
+std::string manual_options() {
+  std::string text = ".Bl -tag -width Ds\n";
+  for (const Option *option = std::begin(options_table);
+       option != std::end(options_table); ++option) {
+    text += ".It " + entry_item(*option);
+    const Option *entry = option;
+    while (option + 1 != std::end(options_table) &&
+           (option + 1)->manual == nullptr) {
+      text += " , " + entry_item(*++option);
+    }
+    text += std::string("\n") + entry->manual;
+  }
+  return text + ".El\n";
+}
+
 namespace {
 
 Parsed Parser::run() {
@@ -291,28 +653,36 @@ Parsed Parser::run() {
   return parsed_;
 }
 
+// OPTION with its VALUE, once the value is one of its choices.
+void Parser::take(const Option &option, const std::string &spelling,
+                  const std::string &value) {
+  if (option.choices != nullptr && choice_index(option.choices, value) < 0) {
+    fail(spelling + " takes " + value_is(option) + ", not " + quoted(value));
+    return;
+  }
+  given_.push_back({&option, spelling});
+  option.apply(this, value);
+}
+
 void Parser::long_argument(const std::string &text) {
   const std::size_t equals = text.find('=');
   const std::string name = text.substr(0, equals);
   const Option *option = long_option(name);
+  const std::string spelling = "--" + name;
   if (option == nullptr) {
-    fail("unknown option " + quoted("--" + name));
-    return;
-  }
-  if (option->value == nullptr) {
+    fail("unknown option " + quoted(spelling));
+  } else if (option->value == nullptr) {
     if (equals != std::string::npos) {
-      fail(shown(*option) + " takes no value");
-      return;
+      fail(spelling + " takes no value");
+    } else {
+      take(*option, spelling, "");
     }
-    option->apply(this, "");
-    return;
-  }
-  if (equals != std::string::npos) {
-    option->apply(this, text.substr(equals + 1));
+  } else if (equals != std::string::npos) {
+    take(*option, spelling, text.substr(equals + 1));
   } else if (next_ < argc_) {
-    option->apply(this, argv_[next_++]);
+    take(*option, spelling, argv_[next_++]);
   } else {
-    fail(shown(*option) + " takes " + option->value_is);
+    fail(spelling + " takes " + value_is(*option));
   }
 }
 
@@ -321,20 +691,21 @@ void Parser::long_argument(const std::string &text) {
 void Parser::short_arguments(const std::string &letters) {
   for (std::size_t i = 0; i < letters.size(); ++i) {
     const Option *option = short_option(letters[i]);
+    const std::string spelling = std::string("-") + letters[i];
     if (option == nullptr) {
-      fail("unknown option " + quoted(std::string("-") + letters[i]));
+      fail("unknown option " + quoted(spelling));
       return;
     }
     if (option->value == nullptr) {
-      option->apply(this, "");
+      take(*option, spelling, "");
       continue;
     }
     if (i + 1 < letters.size()) {
-      option->apply(this, letters.substr(i + 1));
+      take(*option, spelling, letters.substr(i + 1));
     } else if (next_ < argc_) {
-      option->apply(this, argv_[next_++]);
+      take(*option, spelling, argv_[next_++]);
     } else {
-      fail(std::string("-") + letters[i] + " takes " + option->value_is);
+      fail(spelling + " takes " + value_is(*option));
     }
     return;
   }
@@ -366,22 +737,37 @@ void Parser::kinds(const char *option, const std::string &names,
 
 // --diff OLD NEW: the value and the argument after it.
 void Parser::diff(const std::string &older) {
-  Options &options = parsed_.options;
-  if (diff_given_) {
+  if (given("diff") != &given_.back()) {
     fail("--diff is given twice");
-    return;
-  }
-  diff_given_ = true;
-  if (!options.old_files.empty() || !options.new_files.empty()) {
-    fail("--diff OLD NEW takes no --old or --new");
-    return;
-  }
-  if (next_ >= argc_) {
+  } else if (next_ >= argc_) {
     fail("--diff takes two file names, OLD and NEW");
-    return;
+  } else {
+    options().old_files.push_back(older);
+    options().new_files.push_back(argv_[next_++]);
   }
-  options.old_files.push_back(older);
-  options.new_files.push_back(argv_[next_++]);
+}
+
+// The first option given that has one of the uses USE, or null.
+const Given *Parser::first_given_with(unsigned use) const {
+  for (const Given &one : given_) {
+    if ((one.option->use & use) != 0) return &one;
+  }
+  return nullptr;
+}
+
+// The first option given that has none of the uses USE, or null.
+const Given *Parser::first_given_without(unsigned use) const {
+  for (const Given &one : given_) {
+    if ((one.option->use & use) == 0) return &one;
+  }
+  return nullptr;
+}
+
+const Given *Parser::given(const char *name) const {
+  for (const Given &one : given_) {
+    if (one.option->name == std::string(name)) return &one;
+  }
+  return nullptr;
 }
 
 // What can't go together, named as given.
@@ -391,22 +777,21 @@ void Parser::check_together() {
     options.mode = help_ ? Options::Mode::help : Options::Mode::version;
     return;
   }
-  if (!options.old_files.empty() || !options.new_files.empty()) {
+  for (const Given &one : given_) {
+    const Given *other =
+        one.option->excludes != nullptr ? given(one.option->excludes) : nullptr;
+    if (other != nullptr) {
+      const bool first = &one < other;
+      fail((first ? one : *other).spelling + " and " +
+           (first ? *other : one).spelling + " can't go together");
+      return;
+    }
+  }
+  if (first_given_with(side) != nullptr) {
     options.mode = Options::Mode::diff;
     check_diff();
-  } else if (options.only_widening) {
-    fail("--only-widening takes a diff: --diff OLD NEW, or --old and --new");
-  } else if (options.files.empty() && options.rules.empty()) {
-    fail("no rules to check");
-  } else if (options.summary_only && options.ranges) {
-    fail("--summary-only takes no --ranges");
-  } else if (options.format == Format::lines) {
-    check_lines();
-  } else if (options.answers != Options::Answers::all &&
-             options.addresses.empty() && options.address_files.empty()) {
-    fail(
-        "--allowed-only and --denied-only filter answers: they take --address "
-        "or --addresses");
+  } else {
+    check_check();
   }
   const std::size_t sources =
       options.files.size() + options.address_files.size() +
@@ -429,27 +814,33 @@ void Parser::check_together() {
   }
 }
 
+// A check of lists: what it takes, and what takes a diff.
+void Parser::check_check() {
+  const Options &options = parsed_.options;
+  if (const Given *one = first_given_without(in_check)) {
+    fail(one->spelling + " takes a diff: --diff OLD NEW, or --old and --new");
+  } else if (options.files.empty() && options.rules.empty()) {
+    fail("no rules to check");
+  } else if (options.format == Format::lines) {
+    check_lines();
+  } else if (const Given *filter = first_given_with(answers)) {
+    if (options.addresses.empty() && options.address_files.empty()) {
+      fail(filter->spelling +
+           " filters answers: it takes --address or --addresses");
+    }
+  }
+}
+
 // A diff's two sides, and what it takes beside them.
 void Parser::check_diff() {
   const Options &options = parsed_.options;
-  if (diff_given_ &&
-      (options.old_files.size() != 1 || options.new_files.size() != 1)) {
-    fail("--diff OLD NEW takes no --old or --new");
-  } else if (options.old_files.empty() || options.new_files.empty()) {
+  if (options.old_files.empty() || options.new_files.empty()) {
     fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
-  } else if (!options.files.empty()) {
-    fail("a diff takes no -f: its files are OLD and NEW");
   } else if (!options.rules.empty()) {
     fail("a diff takes no rules, and " + quoted(options.rules.front()) +
          " is given");
-  } else if (!options.addresses.empty() || !options.address_files.empty() ||
-             options.answers != Options::Answers::all) {
-    fail(
-        "a diff takes no --address, --addresses, --allowed-only or "
-        "--denied-only");
-  } else if (options.summary || options.summary_only || options.ranges ||
-             options.one_list) {
-    fail("a diff takes no --summary, --summary-only, --ranges or --one-list");
+  } else if (const Given *one = first_given_without(in_diff | side)) {
+    fail("a diff takes no " + one->spelling);
   } else if (options.format == Format::lines) {
     fail("a diff takes no --format=lines, which writes answers");
   }
@@ -461,11 +852,8 @@ void Parser::check_lines() {
   const Options &options = parsed_.options;
   if (options.addresses.empty() && options.address_files.empty()) {
     fail("--format=lines writes answers: it takes --address or --addresses");
-  } else if (options.summary || options.summary_only || options.ranges ||
-             !options.baseline.empty()) {
-    fail(
-        "--format=lines writes answers alone, and takes no --summary, "
-        "--summary-only, --ranges or --baseline");
+  } else if (const Given *one = first_given_without(in_lines)) {
+    fail("--format=lines writes answers alone, and takes no " + one->spelling);
   } else if (!options.one_list &&
              options.files.size() + (options.rules.empty() ? 0 : 1) > 1) {
     fail(

@@ -43,9 +43,14 @@ struct Parsed {
 
 Parsed parse_options(int argc, const char *const *argv);
 
-extern const char usage[];
+// What a usage error is followed by.
+std::string usage_text();
 // --help, made from the table of options and the kinds of findings.
 std::string help_text();
+// The manual's SYNOPSIS and its list of options, in mdoc, from the same
+// table.
+std::string manual_synopsis();
+std::string manual_options();
 
 }  // namespace netmask_check
 
