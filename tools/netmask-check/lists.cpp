@@ -253,10 +253,10 @@ bool RuleList::full() {
 // The rules sorted into buckets by the high half of their first address,
 // in passes that read the rules in order. Within a bucket, what orders two
 // rules (the low half, the length, the trap) and the rule's index fit one
-// 64-bit number, so each bucket is sorted with no read of a rule: 0.05 s at
-// 1M random rules, where one sort of indices that reads the rules to compare
-// them takes 0.37 s. Each pass takes the buckets of half of the rules, so
-// that the numbers take 4 bytes a rule, as the coverage that follows does.
+// 64-bit number, so each bucket is sorted with no read of a rule, where a
+// sort of indices would read two rules at each comparison, from anywhere in
+// memory. Each pass takes the buckets of half of the rules, so that the
+// numbers take 4 bytes a rule, as the coverage that follows does.
 const std::vector<Ranged> &RuleList::in_range_order() const {
   if (ordered_) return order_;
   constexpr std::size_t buckets = 1 << 16;

@@ -67,8 +67,8 @@ static_assert(sizeof(Record) == 12, "a Record packs into 12 bytes");
 // How many rules a list holds at most, and how many bytes of rule text
 // that is no plain form, so that memory stays bounded whatever the input:
 // 12 bytes a rule, 8 more and its text for one of no plain form, and the
-// growth of the texts' string, some 4 GiB at the most. `yes 10/8` stops at
-// the first limit with 1.7 GB.
+// growth of the texts' string, some 4 GiB at the most; `yes 10/8` stops at
+// the first limit.
 constexpr int rule_index_bits = 26;
 constexpr std::uint64_t most_rules = std::uint64_t{1} << rule_index_bits;
 constexpr std::uint64_t most_kept_bytes = std::uint64_t{1} << 30;

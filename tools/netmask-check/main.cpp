@@ -28,9 +28,9 @@ int show(const std::string &text) {
 }
 
 // A report to a file or a pipe is written in 64 KiB blocks, where the C
-// library's own are as small as 4 KiB: a diff of two lists of 1M rules
-// writes 250 MB, and took 70,000 writes. A terminal keeps its own, so that
-// answers show as they come.
+// library's own may be as small as a page, so that a diff of two large
+// lists, which writes hundreds of megabytes, is not a write a page. A
+// terminal keeps its own, so that answers show as they come.
 void buffer_the_report() {
   if (isatty(fileno(stdout)) == 0) {
     static char buffer[64 * 1024];

@@ -1,6 +1,5 @@
-// netmask-check's report, as text lines, JSON objects, a SARIF log or the
-// answered lines alone: printers behind one interface, which render what
-// the analysis found and decide nothing of it.
+// The interface of netmask-check's printers, which render what the
+// analysis found into a sink and decide nothing of it; printers.h has them.
 #ifndef NETMASK_TOOLS_PRINTER_H
 #define NETMASK_TOOLS_PRINTER_H
 
@@ -13,10 +12,17 @@
 
 #include "findings.h"
 #include "lists.h"
-#include "options.h"
 #include "report.h"
 
 namespace netmask_check {
+
+// What a printer renders of a run, so that the run makes only that.
+struct Renders {
+  bool findings = true;  // the findings and tallies of a report
+  // Each answer as the bytes of its line, with nothing of why; such a line
+  // must be kept whole to be written.
+  bool lines_as_read = false;
+};
 
 class Printer {
  public:
@@ -25,6 +31,7 @@ class Printer {
   Printer(const Printer &) = delete;
   Printer &operator=(const Printer &) = delete;
 
+  virtual Renders renders() const { return {}; }
   virtual void begin() {}
   // After the last of the report.
   virtual void end() {}
@@ -66,8 +73,32 @@ class Printer {
   bool written_ = true;
 };
 
-std::unique_ptr<Printer> printer_for(Format format, std::FILE *out,
-                                     const std::vector<Source> &sources);
+inline const char *severity_name(Severity severity) {
+  return severity == Severity::error ? "error" : "warning";
+}
+
+// A printer that renders nothing, from which one that renders a part of a
+// run, only findings or only answers, takes the rest.
+class SilentPrinter : public Printer {
+ public:
+  using Printer::Printer;
+
+  void rule(const RuleRange & /*rule*/) override {}
+  void finding(const Finding & /*finding*/,
+               const std::string * /*text*/) override {}
+  void tally(const Tally & /*tally*/) override {}
+  void answer(const Answer & /*answer*/) override {}
+  void summary(const Summary & /*summary*/) override {}
+  void summary_block(const Summary & /*summary*/,
+                     const Block & /*block*/) override {}
+  void diff(const Diff & /*diff*/) override {}
+  void diff_side(const Diff & /*diff*/, bool /*added*/) override {}
+  void diff_block(const Diff & /*diff*/, const DiffBlock & /*block*/) override {
+  }
+  void diff_end(const Diff & /*diff*/) override {}
+  void baseline(const std::string & /*name*/, std::uint64_t /*known*/,
+                std::uint64_t /*gone*/) override {}
+};
 
 }  // namespace netmask_check
 

@@ -11,11 +11,26 @@
 #include "baseline.h"
 #include "input.h"
 #include "lists.h"
-#include "printer.h"
+#include "printers.h"
 #include "text.h"
 
 namespace netmask_check {
 namespace {
+
+std::unique_ptr<Printer> printer_for(Format format, std::FILE *out,
+                                     const std::vector<Source> &sources) {
+  switch (format) {
+    case Format::json:
+      return json_printer(out, sources);
+    case Format::sarif:
+      return sarif_printer(out, sources);
+    case Format::lines:
+      return lines_printer(out, sources);
+    case Format::text:
+      break;
+  }
+  return text_printer(out, sources);
+}
 
 class Runner {
  public:
@@ -137,14 +152,14 @@ class Runner {
 
   // Lines of answers are the lines alone, with nothing of why.
   Detail detail() const {
-    return options_.format == Format::lines ? Detail::verdict : Detail::whole;
+    return printer_->renders().lines_as_read ? Detail::verdict : Detail::whole;
   }
 
   void answer(const Answer &answer) {
     if (!written(answer)) return;
     // A line too long to keep can't be written as it was read, and a
     // line cut short would be another line.
-    if (options_.format == Format::lines && answer.line_bytes > 0) {
+    if (printer_->renders().lines_as_read && answer.line_bytes > 0) {
       complain(place_name(sources_[answer.at.source].name) + ":" +
                std::to_string(answer.at.line) + ": a line of " +
                std::to_string(answer.line_bytes) +
@@ -206,7 +221,7 @@ class Runner {
       list.shrink();
       // Only the report has findings, and one of them tells of a limit.
       const bool reported =
-          !options_.summary_only && options_.format != Format::lines;
+          !options_.summary_only && printer_->renders().findings;
       if (reported) {
         report(index, list);
       } else {
@@ -324,8 +339,7 @@ class Runner {
     if (errors == 0) return;
     complain(list_names(list) + ": " + count_of(errors, "error", "errors") +
              " that " +
-             (options_.format == Format::lines ? "--format=lines"
-                                               : "--summary-only") +
+             (options_.summary_only ? "--summary-only" : "--format=lines") +
              " does not show; run without it to see " +
              (errors == 1 ? "it" : "them"));
   }
