@@ -16,6 +16,7 @@
 # did as the expected files instead, for a review of their diff:
 #   NETMASK_UPDATE_GOLDEN=1 ctest --preset gcc -R '^netmask-check[.]cli[.]' 
 cmake_minimum_required(VERSION 3.16)  # so that "@VERSION@" is a plain text
+include(${CMAKE_CURRENT_LIST_DIR}/../compare_run.cmake)
 get_filename_component(folder "${CASE}" DIRECTORY)
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}.files")
@@ -75,9 +76,11 @@ foreach(argument IN LISTS arguments)
   endif()
   list(APPEND command "${argument}")
 endforeach()
+set(stdin "")
 set(input)
 if(EXISTS "${CASE}.stdin")
-  set(input INPUT_FILE "${CASE}.stdin")
+  set(stdin "${CASE}.stdin")
+  set(input INPUT_FILE "${stdin}")
 endif()
 # With -DSARIF=FILE, the case's report as SARIF goes to FILE, for the
 # validator, and is compared with nothing: its --format is replaced.
@@ -100,16 +103,8 @@ if(SARIF)
     ERROR_QUIET)
   return()
 endif()
-execute_process(
-  COMMAND ${emulator} "${TOOL}" ${command} ${input}
-  WORKING_DIRECTORY "${folder}"
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err)
-if(TEXT_MODE)
-  string(REPLACE "\r\n" "\n" out "${out}")
-  string(REPLACE "\r\n" "\n" err "${err}")
-endif()
+run_command(COMMAND ${emulator} "${TOOL}" ${command} DIRECTORY "${folder}"
+            INPUT "${stdin}" TEXT_MODE "${TEXT_MODE}")
 if("$ENV{NETMASK_UPDATE_GOLDEN}" STREQUAL "1")
   string(REPLACE "${WORK}" "@BINARY_DIR@" out "${out}")
   string(REPLACE "${WORK}" "@BINARY_DIR@" err "${err}")
@@ -140,17 +135,4 @@ endif()
 string(REPLACE "@BINARY_DIR@" "${WORK}" expected_out "${expected_out}")
 string(REPLACE "@VERSION@" "${VERSION}" expected_out "${expected_out}")
 string(REPLACE "@BINARY_DIR@" "${WORK}" expected_err "${expected_err}")
-set(failures)
-if(NOT status STREQUAL expected_status)
-  list(APPEND failures "exit status ${status}, expected ${expected_status}")
-endif()
-if(NOT out STREQUAL expected_out)
-  list(APPEND failures "standard output:\n${out}\nexpected:\n${expected_out}")
-endif()
-if(NOT err STREQUAL expected_err)
-  list(APPEND failures "standard error:\n${err}\nexpected:\n${expected_err}")
-endif()
-if(failures)
-  string(REPLACE ";" "\n" failures "${failures}")
-  message(FATAL_ERROR "${failures}")
-endif()
+compare_run("${expected_status}" "${expected_out}" "${expected_err}")
