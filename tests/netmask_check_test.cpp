@@ -621,8 +621,9 @@ TEST(NetmaskCheck, TheAddressLineIsTheOneTheLibraryWrites) {
           if (allow_netmask(list.text(i).c_str(), address.c_str()) == 1) break;
         }
       });
-      const std::string said =
-          netmask_check::address_line_written(index, address, address);
+      std::uint32_t value = 0;
+      const std::string said = netmask_check::address_line_written(
+          index, netmask_check::read_address(address, &value), address);
       std::string address_lines;
       for (std::size_t start = 0; start < stderr_bytes.size();) {
         const std::size_t end = stderr_bytes.find('\n', start);

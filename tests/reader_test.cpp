@@ -56,13 +56,6 @@ bool accelerator_agrees(const char *mask, const char *address) {
   return true;
 }
 
-bool same_reading(const netmask_check::RuleLayout &layout,
-                  const netmask::detail::rule::RuleReading &rule) {
-  if (layout.kind != rule.kind) return false;
-  return rule.kind != netmask::detail::rule::RuleKind::network ||
-         (layout.network == rule.network && layout.length == rule.length);
-}
-
 // What went wrong on a text, or "" when the reader agrees.
 std::string disagreement(const std::string &text) {
   std::uint32_t value = 0;
@@ -77,7 +70,12 @@ std::string disagreement(const std::string &text) {
   const netmask::detail::rule::RuleReading rule =
       netmask::detail::rule::read_rule(text.c_str());
   if (!same_reading(rule, reference_read_rule(text))) return "as a rule";
-  if (!same_reading(netmask_check::lay_out(text.c_str()), rule)) {
+  // The tool's traps take the reading from its layout: every field of it.
+  const netmask::detail::rule::RuleReading laid_out =
+      netmask_check::reading_of(netmask_check::lay_out(text.c_str()));
+  if (laid_out.kind != rule.kind || laid_out.length != rule.length ||
+      laid_out.network != rule.network || laid_out.text != rule.text ||
+      laid_out.network_end != rule.network_end) {
     return "by netmask-check's layout of it as a rule";
   }
   if (!accelerator_agrees(text.c_str(), "10.1.2.3") ||

@@ -280,12 +280,12 @@ Allowed allowed_by(const RuleList &list) {
   if (list.ranges_only) {
     std::vector<Range> sorted(list.ranges.begin(), list.ranges.end());
     std::sort(sorted.begin(), sorted.end());
-    return {merged(sorted), list.any_all_texts};
+    return {merged(sorted), list.any_all_texts()};
   }
   Allowed allowed;
+  allowed.all_texts = list.any_all_texts();
   for (const Ranged &ranged : list.in_range_order()) {
     add_merged(&allowed.ranges, {ranged.first(), ranged.last()});
-    allowed.all_texts = allowed.all_texts || ranged.length() == 0;
   }
   return allowed;
 }
@@ -293,7 +293,7 @@ Allowed allowed_by(const RuleList &list) {
 Allowed take_allowed(RuleList *list) {
   if (!list->ranges_only) return allowed_by(*list);
   Allowed allowed;
-  allowed.all_texts = list->any_all_texts;
+  allowed.all_texts = list->any_all_texts();
   std::sort(list->ranges.begin(), list->ranges.end());
   allowed.ranges = merged(list->ranges);
   std::deque<Range>().swap(list->ranges);
@@ -382,7 +382,8 @@ Letting LettingIn::of(const Block &block) {
 // their first address, each opens within the one open before it, or after
 // it has closed. Each segment between two ends gets the first rule in list
 // order of those open over it.
-AddressIndex::AddressIndex(const RuleList &list) {
+AddressIndex::AddressIndex(const RuleList &list)
+    : all_texts_(list.first_all_texts) {
   struct Open {
     std::uint32_t last;
     std::uint32_t first_rule;
@@ -408,11 +409,7 @@ AddressIndex::AddressIndex(const RuleList &list) {
   from(0, no_rule);
   for (const Ranged &ranged : list.in_range_order()) {
     const std::uint32_t rule = ranged.rule();
-    if (ranged.length() == 0) {
-      all_texts_ = std::min(all_texts_, rule);
-    } else {
-      first_reading_ = std::min(first_reading_, rule);
-    }
+    if (ranged.length() != 0) first_reading_ = std::min(first_reading_, rule);
     close_before(ranged.first());
     const std::uint32_t first_rule =
         open.empty() ? rule : std::min(rule, open.back().first_rule);
@@ -457,22 +454,13 @@ std::uint32_t AddressIndex::first_allowing(std::uint32_t address) const {
   return (after - 1)->rule;
 }
 
-std::string address_line_written(const AddressIndex &index,
-                                 std::string_view reading,
+std::string address_line_written(const AddressIndex &index, bool reads,
                                  std::string_view text) {
-  std::uint32_t value = 0;
-  if (read_address(reading, &value)) return "";
+  if (reads) return "";
   // A rule of length 0 answers before it would read the address.
   const std::uint32_t first = index.first_reading();
   if (first == no_rule || first > index.first_allowing_all()) return "";
   return address_line(text);
-}
-
-std::uint32_t first_of_length_zero(const RuleList &list) {
-  for (std::uint32_t i = 0; i < list.size(); ++i) {
-    if (list.records[i].has(Record::all_texts)) return i;
-  }
-  return no_rule;
 }
 
 std::uint64_t finding_key(const Finding &finding, const RuleList &list,
@@ -503,13 +491,10 @@ Answer answer_of(std::uint32_t list_index, const RuleList &list,
   if (detail == Detail::verdict) return answer;
   answer.list_sources = list.sources;
   answer.plain = answer.reads && text == DottedText(answer.value).view();
-  if (answer.allowed) {
-    answer.by_a_rule = true;
-    answer.allowed_by = {list.place(rule), list.text(rule)};
-  }
+  if (answer.allowed) answer.allowed_by = {list.place(rule), list.text(rule)};
   answer.no_rule_reads = addresses.first_reading() == no_rule &&
                          addresses.first_allowing_all() == no_rule;
-  answer.library_writes = address_line_written(addresses, reading, text);
+  answer.library_writes = address_line_written(addresses, answer.reads, text);
   return answer;
 }
 
@@ -519,7 +504,7 @@ DiffSide side_of(const RuleList &list, const Allowed &allowed) {
   DiffSide side;
   side.sources = list.sources;
   side.allows_everything = allowed.all_texts;
-  const std::uint32_t all = first_of_length_zero(list);
+  const std::uint32_t all = list.first_all_texts;
   if (all != no_rule) side.all_texts_rule = {list.place(all), list.text(all)};
   return side;
 }

@@ -134,22 +134,18 @@ class AddressIndex {
   // that holds the first address of them; then the last segment.
   std::vector<std::uint32_t> segment_at_;
   unsigned shift_ = 32;
-  std::uint32_t all_texts_ = no_rule;
+  std::uint32_t all_texts_;
   std::uint32_t first_reading_ = no_rule;
 };
 
 // The line that allow_netmask writes for TEXT itself, without its newline,
-// when a host tries TEXT, which reads as READING, against the list's rules in
-// order until one allows it: the address line, which each rule that reads a
-// network before the first of length 0 writes; or "" when TEXT is an address,
-// or no such rule comes first. A rule that fails closed writes a line of its
+// when a host tries TEXT against the list's rules in order until one allows
+// it: the address line, which each rule that reads a network before the
+// first of length 0 writes; or "" when TEXT READS as an address, or no such
+// rule comes first. A rule that fails closed writes a line of its
 // own, which its finding shows.
-std::string address_line_written(const AddressIndex &index,
-                                 std::string_view reading,
+std::string address_line_written(const AddressIndex &index, bool reads,
                                  std::string_view text);
-
-// The first rule of length 0, or no_rule.
-std::uint32_t first_of_length_zero(const RuleList &list);
 
 // An address as it was given: an --address, or a line of an --addresses
 // file at AT, kept as TEXT and read as READING, which is the text itself

@@ -302,9 +302,8 @@ Explanation explain(std::string_view text) {
 std::vector<Trap> traps_of(std::string_view text,
                            const Explanation &explained) {
   const std::string rule(as_read(text));
-  const RuleReading reading = netmask::detail::rule::read_rule(rule.c_str());
   const RuleLayout layout = lay_out(rule.c_str());
-  return Traps(text, rule, reading, layout, explained).all();
+  return Traps(text, rule, reading_of(layout), layout, explained).all();
 }
 
 bool is_plain_form(std::string_view text, const Explanation &explained) {

@@ -68,12 +68,12 @@ class JsonPrinter final : public Printer {
     if (answer.line_bytes > 0) {
       json += ",\"line_bytes\":" + std::to_string(answer.line_bytes);
     }
-    json += ",\"list\":" + std::to_string(answer.list) +
-            ",\"reads_as\":" + (answer.reads ? address(answer.value) : "null") +
-            ",\"allowed\":" + (answer.allowed ? "true" : "false") +
-            ",\"allowed_by\":" +
-            (answer.by_a_rule ? "{" + place(answer.allowed_by.place) + "}"
-                              : "null");
+    json +=
+        ",\"list\":" + std::to_string(answer.list) +
+        ",\"reads_as\":" + (answer.reads ? address(answer.value) : "null") +
+        ",\"allowed\":" + (answer.allowed ? "true" : "false") +
+        ",\"allowed_by\":" +
+        (answer.allowed ? "{" + place(answer.allowed_by.place) + "}" : "null");
     if (!answer.library_writes.empty()) {
       json += ",\"library_writes\":" + json_plain(answer.library_writes);
     }

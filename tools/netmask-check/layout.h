@@ -1,9 +1,7 @@
-// Where the pieces of a rule lie in its text, found by the tool's own
-// reading of the notation as its manual states it: the keyword, the split
-// at the first slash, the length as atoi reads it, and the parts of the
-// completed network part. The answers that netmask-check gives come from
-// the library's reading (rule.h); the tests hold this layout to it, the
-// same kind, network and length on every text.
+// Where the pieces of a rule lie in its text, as the library's own reading
+// finds them (rule.h, dotted.h): the keyword, the split at the first slash,
+// the length and where its digits are, and each part of the completed
+// network part, as that reading goes.
 #ifndef NETMASK_TOOLS_LAYOUT_H
 #define NETMASK_TOOLS_LAYOUT_H
 
@@ -54,6 +52,14 @@ struct RuleLayout {
 };
 
 RuleLayout lay_out(const char *rule);
+
+// What the library reads of the rule that LAYOUT lays out, as read_rule
+// says it: a length and a network only for a rule of kind network.
+inline netmask::detail::rule::RuleReading reading_of(const RuleLayout &layout) {
+  const bool network = layout.kind == netmask::detail::rule::RuleKind::network;
+  return {layout.kind, static_cast<unsigned char>(network ? layout.length : 0),
+          network ? layout.network : 0, layout.text, layout.network_end};
+}
 
 }  // namespace netmask_check
 

@@ -59,7 +59,7 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   const Explanation explained = explain(line.reading);
   if (ranges_only) {
     if (explained.allows) ranges.push_back({explained.first, explained.last});
-    any_all_texts = any_all_texts || explained.all_texts;
+    if (explained.all_texts && !any_all_texts()) first_all_texts = 0;
     may_have_errors = may_have_errors || !explained.allows ||
                       explained.all_texts || line.cut > 0;
     return;
@@ -67,7 +67,10 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   record.first = explained.first;
   record.length = static_cast<std::uint8_t>(explained.length);
   if (explained.allows) record.flags |= Record::allows;
-  if (explained.all_texts) record.flags |= Record::all_texts;
+  if (explained.all_texts) {
+    record.flags |= Record::all_texts;
+    first_all_texts = std::min(first_all_texts, index);
+  }
   if (explained.network_unread) record.flags |= Record::unread_network;
   if (line.reading.find('/') != std::string_view::npos) {
     record.flags |= Record::with_length;

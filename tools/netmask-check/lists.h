@@ -159,7 +159,11 @@ class RuleList {
   // alone, in ranges, and no text or trap is looked at.
   bool ranges_only = false;
   std::deque<Range> ranges;
-  bool any_all_texts = false;
+  // The first rule of length 0, which lets every text in, or UINT32_MAX;
+  // found once, as the list is read. In a list of ranges alone, whose rules
+  // have no index, it is 0 where there is one.
+  std::uint32_t first_all_texts = UINT32_MAX;
+  bool any_all_texts() const { return first_all_texts != UINT32_MAX; }
   // Kept so: whether a rule may have a finding that is an error of itself,
   // one that fails closed, is too long or has length 0. A list without one
   // has no error finding, unless --error makes one.

@@ -76,8 +76,7 @@ struct Answer {
   std::uint32_t list = 0;
   std::vector<std::uint32_t> list_sources;
   bool allowed = false;
-  bool by_a_rule = false;  // and so by allowed_by
-  RuleName allowed_by;
+  RuleName allowed_by;         // where allowed, but for lines as read
   bool no_rule_reads = false;  // every rule of the list fails closed
   // The line that allow_netmask writes for the address with the list's
   // first rule that reads, or "" when it writes none.

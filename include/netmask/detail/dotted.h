@@ -91,14 +91,27 @@ struct DottedParts {
 
 NETMASK_DETAIL_LINKAGE constexpr DottedParts refused_parts{nullptr, 0, 0, 0};
 
-// The general reading: one plain loop over the parts of TEXT.
-NETMASK_DETAIL_LINKAGE constexpr DottedParts read_parts(const char *text) {
+// What a reader that wants to know where each part lies is told, once a
+// part is read: where it begins and ends, its value and its base. The
+// library's own reading is told nothing, and compiles as if it had no
+// such step.
+struct UnseenParts {
+  constexpr void operator()(const char * /*begin*/, const char * /*end*/,
+                            uint32_t /*value*/, Base /*base*/) const {}
+};
+
+// The general reading: one plain loop over the parts of TEXT, each of which
+// SEEN is told of.
+template <class SeenParts = UnseenParts>
+NETMASK_DETAIL_LINKAGE constexpr DottedParts read_parts(const char *text,
+                                                        SeenParts &&seen = {}) {
   uint32_t leading = 0;
   for (int dots = 0;; ++dots) {
     uint32_t value = 0;
     Base base = Base::decimal;
     const char *end = read_part(text, &value, &base);
     if (end == nullptr) return refused_parts;
+    seen(text, end, value, base);
     if (*end != '.') return {end, leading, value, dots};
     // A fifth part, "1.2.3.4.5", or a part before a dot that is no byte,
     // "256.1".

@@ -45,17 +45,27 @@ struct RuleReading {
 
 // --- Prefix length ---------------------------------------------------------
 
+// What a reader that wants to know where the length's digits lie is told,
+// once it is read; the library's own reading is told nothing.
+struct UnseenDigits {
+  constexpr void operator()(const char * /*begin*/,
+                            const char * /*end*/) const {}
+};
+
 // Reads the length in TEXT, just after the slash, as atoi does, but refuses
 // what atoi would read as a length that the rule never meant. Text after
-// the digits is ignored: "10/8 x" is 10/8.
-NETMASK_DETAIL_LINKAGE constexpr bool read_prefix_length(const char *text,
-                                                         int *length) {
+// the digits is ignored: "10/8 x" is 10/8. SEEN is told where the digits
+// of a length read begin and end.
+template <class SeenDigits = UnseenDigits>
+NETMASK_DETAIL_LINKAGE constexpr bool read_prefix_length(
+    const char *text, int *length, SeenDigits &&seen = {}) {
   // atoi skips white space and takes a sign: "/ 8" and "/+8" are 8.
   while (is_space(*text)) ++text;
   const bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
   // No digits, "/" or "/x", which atoi reads as 0, allowing everyone.
   if (!is_digit(*text)) return false;
+  const char *digits = text;
   int value = 0;
   for (; is_digit(*text); ++text) {
     value = value * 10 + (*text - '0');
@@ -65,6 +75,7 @@ NETMASK_DETAIL_LINKAGE constexpr bool read_prefix_length(const char *text,
   }
   // "/-0" is 0, and "/-8" no length.
   if (negative && value != 0) return false;
+  seen(digits, text);
   *length = value;
   return true;
 }
