@@ -116,9 +116,12 @@ class Traps {
           "only " +
               quoted(rule_) + " is read");
     }
-    if (netmask::detail::rule::find_keyword(rule_.c_str()) != nullptr) {
-      if (rule_ == "none") {
-        add(Kind::none_keyword, "`none' allows the one address 0.0.0.0");
+    if (const netmask::detail::rule::Keyword *row =
+            netmask::detail::rule::find_keyword(rule_.c_str())) {
+      // A keyword that allows one host: the only one is 0.0.0.0.
+      if (!netmask::detail::rule::is_plain_allows_all(row->name)) {
+        add(Kind::none_keyword,
+            quoted(row->name) + " allows the one address 0.0.0.0");
       }
       return traps_;
     }

@@ -21,6 +21,11 @@ struct Explanation {
   std::uint32_t first;    // the range allowed, when it allows
   std::uint32_t last;
   std::string library_line;  // what the library writes, without its newline
+
+  // How many addresses it allows, for every report to show the same.
+  std::uint64_t addresses() const {
+    return allows ? std::uint64_t{last} - first + 1 : 0;
+  }
 };
 
 // A rule's text as a host passes it: up to its first NUL byte.

@@ -24,12 +24,11 @@ class JsonPrinter final : public Printer {
                        ",\"text\":" + json_string(rule.text) +
                        ",\"allows\":" + (explained.allows ? "true" : "false");
     if (explained.allows) {
-      json +=
-          ",\"network\":" + address(explained.network) +
-          ",\"length\":" + std::to_string(explained.length) +
-          ",\"first\":" + address(explained.first) +
-          ",\"last\":" + address(explained.last) + ",\"addresses\":" +
-          std::to_string(std::uint64_t{explained.last} - explained.first + 1);
+      json += ",\"network\":" + address(explained.network) +
+              ",\"length\":" + std::to_string(explained.length) +
+              ",\"first\":" + address(explained.first) +
+              ",\"last\":" + address(explained.last) +
+              ",\"addresses\":" + std::to_string(explained.addresses());
     } else if (!explained.library_line.empty()) {
       json += ",\"library_writes\":" + json_plain(explained.library_line);
     }

@@ -65,6 +65,7 @@ class Printer {
   const std::string &source_name(std::uint32_t source) const {
     return source_names_[source];
   }
+  const std::vector<std::string> &source_names() const { return source_names_; }
 
  private:
   std::FILE *out_;

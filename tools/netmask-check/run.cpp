@@ -345,12 +345,11 @@ class Runner {
   }
 
   std::string list_names(const RuleList &list) const {
-    std::string names;
-    for (const std::uint32_t source : list.sources) {
-      if (!names.empty()) names += ", ";
-      names += place_name(sources_[source].name);
+    std::vector<std::string> place_names;
+    for (const Source &source : sources_) {
+      place_names.push_back(place_name(source.name));
     }
-    return names;
+    return list_name(list.sources, place_names);
   }
 
   // Each line of each address file, against each list.

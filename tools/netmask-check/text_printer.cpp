@@ -7,15 +7,14 @@
 namespace netmask_check {
 namespace {
 
-std::string range_text(std::uint32_t network, int length, std::uint32_t first,
-                       std::uint32_t last) {
-  std::string text(DottedText(network, length).view());
+std::string range_text(const Explanation &explained) {
+  std::string text(DottedText(explained.network, explained.length).view());
   text += ": ";
-  text += DottedText(first).view();
+  text += DottedText(explained.first).view();
   text += " to ";
-  text += DottedText(last).view();
+  text += DottedText(explained.last).view();
   text += " (";
-  add_count(&text, std::uint64_t{last} - first + 1, "address", "addresses");
+  add_count(&text, explained.addresses(), "address", "addresses");
   return text + ")";
 }
 
@@ -37,9 +36,7 @@ class TextPrinter final : public Printer {
       return;
     }
     write(where(rule.place) + ": " + quoted(rule.text) + " allows " +
-          range_text(explained.network, explained.length, explained.first,
-                     explained.last) +
-          "\n");
+          range_text(explained) + "\n");
   }
 
   void finding(const Finding &finding, const std::string * /*text*/) override {
@@ -193,11 +190,7 @@ class TextPrinter final : public Printer {
   }
 
   std::string list_name(const std::vector<std::uint32_t> &list) const {
-    std::string name;
-    for (const std::uint32_t source : list) {
-      name += (name.empty() ? "" : ", ") + source_name(source);
-    }
-    return name;
+    return netmask_check::list_name(list, source_names());
   }
 
   std::string line_;

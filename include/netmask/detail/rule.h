@@ -220,8 +220,9 @@ NETMASK_DETAIL_LINKAGE constexpr const char *expand_keyword(const char *mask) {
 // length 0 written as such with the network 0. Any other text of length 0
 // (10/0x8, 172.16/0junk, 192.168.1.0/-0, bad/0) hides what it does.
 NETMASK_DETAIL_LINKAGE constexpr bool is_plain_allows_all(const char *mask) {
-  return is_whole_text(mask, "any") || is_whole_text(mask, "all") ||
-         is_whole_text(mask, "0/0") || is_whole_text(mask, "0.0.0.0/0");
+  const Keyword *row = find_keyword(mask);
+  const char *text = row != nullptr ? row->replacement : mask;
+  return is_whole_text(text, "0/0") || is_whole_text(text, "0.0.0.0/0");
 }
 
 // Reads MASK, which must not be null, as the notation says: a keyword stands
