@@ -69,16 +69,28 @@ measure_pair() {
   best=("$ours_seconds" "$ours_kb" "$theirs_seconds" "$theirs_kb")
 }
 
-# A row of the table: TASK, and the RULES it reads, or 0 where its memory
-# is not the rules'.
+# A row of the table: TASK, the RULES it reads, or 0 where its memory is
+# not the rules', and the memory goal: none (-), the peer's peak (1), or
+# 1.5 times the larger peak of the peer's run and of REVERSE, the same run
+# with its two lists the other way round (1.5).
+reverse=()
 row() {
-  local task=$1 rules=$2
+  local task=$1 rules=$2 goal=${3:--} reverse_kb=0
   measure_pair
+  if [ ${#reverse[@]} -gt 0 ]; then
+    read -r _ reverse_kb < <(once "$work/theirs-out" "$peer" "${reverse[@]}")
+  fi
   awk -v task="$task" -v n="$rules" -v os="${best[0]}" -v ok="${best[1]}" \
-    -v ts="${best[2]}" -v tk="${best[3]}" 'BEGIN {
+    -v ts="${best[2]}" -v tk="${best[3]}" -v goal="$goal" -v rk="$reverse_kb" 'BEGIN {
       per_rule = n > 0 ? sprintf(" (%.0f B a rule)", ok * 1024 / n) : ""
-      printf "| %s | %.2f s, %.1f MB%s | %.2f s, %.1f MB | %.2f |\n",
-        task, os, ok / 1024, per_rule, ts, tk / 1024, (ts > 0 ? os / ts : 0)
+      if (goal == "-") {
+        aim = "-"
+      } else {
+        limit = goal * (rk > tk ? rk : tk)
+        aim = sprintf("%.1f MB, %s", limit / 1024, ok <= limit ? "met" : "not met")
+      }
+      printf "| %s | %.2f s, %.1f MB%s | %.2f s, %.1f MB | %.2f | %s |\n",
+        task, os, ok / 1024, per_rule, ts, tk / 1024, (ts > 0 ? os / ts : 0), aim
     }'
 }
 
@@ -92,8 +104,8 @@ iprange_version=$(iprange --version 2>&1 || true)
 grepcidr_version=$(dpkg-query -W -f '${Version}' grepcidr 2>/dev/null || echo unknown)
 echo "On $machine, with ${iprange_version%%$'\n'*} and grepcidr $grepcidr_version, the best of $runs runs:"
 echo
-echo "| task | netmask-check | iprange | time ratio |"
-echo "|---|---|---|---|"
+echo "| task | netmask-check | iprange | time ratio | memory goal |"
+echo "|---|---|---|---|---|"
 peer=iprange
 ours=(--summary-only -f "$n") theirs=("$n")
 row "summary of 1M networks" 1000000
@@ -106,20 +118,23 @@ if [ "$large" = 1 ]; then
   row "summary of 10M networks" 10000000
 fi
 ours=(--diff "$n" "$work/changed-1m") theirs=("$n" --except "$work/changed-1m")
-row "diff of 1M networks and a day's change (--except)" 2000000
+reverse=("$work/changed-1m" --except "$n")
+row "diff of 1M networks and a day's change (--except)" 2000000 1.5
 ours=(--diff "$n" "$work/other-1m") theirs=("$n" --except "$work/other-1m")
-row "diff of two unrelated lists of 1M (--except)" 2000000
+reverse=("$work/other-1m" --except "$n")
+row "diff of two unrelated lists of 1M (--except)" 2000000 1.5
+reverse=()
 
 # The addresses that a list allows, each line as it was read, as grepcidr
 # writes the lines it matches.
 echo
-echo "| task | netmask-check --allowed-only --format=lines | grepcidr -f | time ratio |"
-echo "|---|---|---|---|"
+echo "| task | netmask-check --allowed-only --format=lines | grepcidr -f | time ratio | memory goal |"
+echo "|---|---|---|---|---|"
 peer=grepcidr
 for size in 10k 100k 1m; do
   ours=(--allowed-only --format=lines -f "$work/networks-$size" -A "$work/addresses-1m")
   theirs=(-f "$work/networks-$size" "$work/addresses-1m")
-  row "1M addresses against ${size^^} networks" 0
+  row "1M addresses against ${size^^} networks" 0 1
   if ! cmp -s "$work/ours-out" "$work/theirs-out"; then
     echo "beside_peers.sh: against $size networks, netmask-check's allowed lines are not grepcidr's" >&2
     exit 1

@@ -92,18 +92,35 @@ std::string address_line_written(const AddressIndex &index, bool reads,
   return address_line(text);
 }
 
+namespace {
+
+// An answer's address, as given and as read, before what a list says of it.
+Answer answer_to(std::uint32_t list_index, const AddressText &address) {
+  Answer answer;
+  answer.from_file = address.from_file;
+  answer.at = address.at;
+  answer.text = address.text;
+  if (address.cut > 0) answer.line_bytes = address.text.size() + address.cut;
+  answer.list = list_index;
+  answer.reads = read_address(address.reading, &answer.value);
+  return answer;
+}
+
+}  // namespace
+
+Answer verdict_of(std::uint32_t list_index, const VerdictIndex &verdicts,
+                  const AddressText &address) {
+  Answer answer = answer_to(list_index, address);
+  answer.allowed = answer.reads ? verdicts.allows(answer.value)
+                                : verdicts.allows_all_texts();
+  return answer;
+}
+
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
                  const AddressIndex &addresses, const AddressText &address,
                  Detail detail) {
   const std::string &text = address.text;
-  const std::string_view reading = address.reading;
-  Answer answer;
-  answer.from_file = address.from_file;
-  answer.at = address.at;
-  answer.text = text;
-  if (address.cut > 0) answer.line_bytes = text.size() + address.cut;
-  answer.list = list_index;
-  answer.reads = read_address(reading, &answer.value);
+  Answer answer = answer_to(list_index, address);
   const std::uint32_t rule = answer.reads
                                  ? addresses.first_allowing(answer.value)
                                  : addresses.first_allowing_all();

@@ -29,6 +29,35 @@ std::vector<Range> merged(const Ranges &sorted) {
 
 }  // namespace
 
+VerdictIndex::VerdictIndex(RuleList *list)
+    : ranges_(std::move(list->ranges)), all_texts_(list->any_all_texts()) {
+  std::sort(ranges_.begin(), ranges_.end());
+  // Merged where they lie, each into the last one kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ranges_.size(); ++i) {
+    const Range range = ranges_[i];
+    if (kept > 0 && std::uint64_t{range.first} <=
+                        std::uint64_t{ranges_[kept - 1].last} + 1) {
+      ranges_[kept - 1].last = std::max(ranges_[kept - 1].last, range.last);
+    } else {
+      ranges_[kept++] = range;
+    }
+  }
+  ranges_.resize(kept);
+  ranges_.shrink_to_fit();
+}
+
+bool VerdictIndex::allows(std::uint32_t address) const {
+  // The first range that starts past the address; the one before it is
+  // the only one that may hold it.
+  const auto after =
+      std::upper_bound(ranges_.begin(), ranges_.end(), address,
+                       [](std::uint32_t value, const Range &range) {
+                         return value < range.first;
+                       });
+  return after != ranges_.begin() && std::prev(after)->last >= address;
+}
+
 // In the order that the list keeps of its rules, which needs no sort of
 // its own.
 Allowed allowed_by(const RuleList &list) {

@@ -6,6 +6,7 @@
 #define NETMASK_TOOLS_ANALYSIS_H
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ struct CoverageKey {
 // where both rules are at hand.
 Coverage coverage_of(const RuleList &list,
                      std::vector<CoverageKey> *keys = nullptr);
+// The same with the keys alone, for a list whose rules are not named.
+Coverage coverage_of(const RuleList &list, std::vector<std::uint64_t> *keys);
 
 // Each finding of LIST, handed to FOUND in the order of its rules, the
 // list's own first, with the rule's index (no_rule for the list's own).
@@ -72,6 +75,22 @@ Allowed allowed_by(const RuleList &list);
 // The same for a list read for its ranges alone, which it sorts and frees
 // as it goes, so that it never holds them twice.
 Allowed take_allowed(RuleList *list);
+
+// Whether a list allows an address, and no more: what the list allows, as
+// its ranges merged in the room that they were read into, searched in time
+// logarithmic in them. For answers that name no rule, from a list read for
+// its ranges alone, which it takes.
+class VerdictIndex {
+ public:
+  explicit VerdictIndex(RuleList *list);
+  bool allows(std::uint32_t address) const;
+  // A rule of length 0 lets in texts that are no address too.
+  bool allows_all_texts() const { return all_texts_; }
+
+ private:
+  std::deque<Range> ranges_;
+  bool all_texts_;
+};
 
 // The fewest CIDR blocks that cover RANGES, in order, handed to EACH one at
 // a time, so that none of them is held; or all of them, with blocks_of.
@@ -165,6 +184,9 @@ enum class Detail { whole, verdict };
 Answer answer_of(std::uint32_t list_index, const RuleList &list,
                  const AddressIndex &addresses, const AddressText &address,
                  Detail detail);
+// The verdict alone, from a list kept as its ranges.
+Answer verdict_of(std::uint32_t list_index, const VerdictIndex &verdicts,
+                  const AddressText &address);
 
 // A diff's headlines: what each side allows as a whole, ADDED and REMOVED;
 // or with ONLY_WIDENING, what NEW lets in that OLD shut out alone.
@@ -180,8 +202,19 @@ using EachDiffBlock = std::function<void(const DiffBlock &)>;
 void each_diff_block(const Diff &diff, bool added, const RuleList &list,
                      const std::vector<Range> &ranges,
                      const EachDiffBlock &each);
-// The findings of NEWER that OLDER has not, described.
-void find_new(const RuleList &older, const RuleList &newer,
+// The findings of a diff's OLDER side, by their keys alone, so that the
+// list itself can be let go before NEWER's are looked for.
+class KnownFindings {
+ public:
+  KnownFindings(const RuleList &older, const std::vector<Source> &sources);
+  const std::vector<std::uint64_t> &keys() const { return keys_; }
+
+ private:
+  std::vector<std::uint64_t> keys_;  // sorted
+};
+
+// The findings of NEWER that the older side had not, described.
+void find_new(const KnownFindings &known, const RuleList &newer,
               const std::vector<Source> &sources, const Found &found);
 
 // What tells a finding that names no other rule from another list's: its

@@ -66,23 +66,24 @@ void each_diff_block(const Diff &diff, bool added, const RuleList &list,
 // keys collide would hide one of NEW's; the blocks are exact whatever
 // hides. The keys of NEW's findings of where rules lie are sorted and
 // merged with OLD's, where a lookup of each would wait on memory.
-void find_new(const RuleList &older, const RuleList &newer,
+KnownFindings::KnownFindings(const RuleList &older,
+                             const std::vector<Source> &sources) {
+  const Coverage coverage = coverage_of(older, &keys_);
+  older.forget_range_order();
+  find(
+      older, coverage, sources,
+      [&](const Finding &finding, std::uint32_t rule) {
+        if (!finding.names_another) {
+          keys_.push_back(finding_key(finding, older, rule));
+        }
+      },
+      false);
+  std::sort(keys_.begin(), keys_.end());
+}
+
+void find_new(const KnownFindings &known_findings, const RuleList &newer,
               const std::vector<Source> &sources, const Found &found) {
-  std::vector<std::uint64_t> known;
-  {
-    std::vector<CoverageKey> keys;
-    const Coverage coverage = coverage_of(older, &keys);
-    for (const CoverageKey &key : keys) known.push_back(key.key);
-    find(
-        older, coverage, sources,
-        [&](const Finding &finding, std::uint32_t rule) {
-          if (!finding.names_another) {
-            known.push_back(finding_key(finding, older, rule));
-          }
-        },
-        false);
-  }
-  std::sort(known.begin(), known.end());
+  const std::vector<std::uint64_t> &known = known_findings.keys();
   std::vector<CoverageKey> keys;
   const Coverage coverage = coverage_of(newer, &keys);
   std::sort(

@@ -43,10 +43,22 @@ class Hash {
   std::uint64_t value_ = 0xcbf29ce484222325;
 };
 
-}  // namespace
+CoverageKey key_of(std::uint64_t key, std::uint32_t rule,
+                   const std::vector<CoverageKey> & /*keys*/) {
+  return {key, rule};
+}
+std::uint64_t key_of(std::uint64_t key, std::uint32_t /*rule*/,
+                     const std::vector<std::uint64_t> & /*keys*/) {
+  return key;
+}
 
-Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
+// The coverage, and where KEYS is given, a key of each rule that another
+// covers, with its rule or alone.
+template <typename Key>
+Coverage coverage_with(const RuleList &list, std::vector<Key> *keys) {
   const std::vector<Ranged> &order = list.in_range_order();
+  // At most a key a rule, held at once rather than grown into.
+  if (keys != nullptr) keys->reserve(list.size());
   Coverage coverage;
   coverage.covered_by.assign(list.size(), no_rule);
   coverage.same_range.assign(list.size(), false);
@@ -63,7 +75,7 @@ Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
         Hash key(same ? 1 : 2);  // a kind of its own, not a name
         key.add(ranged);
         key.add(*cover);
-        keys->push_back({key.value(), rule});
+        keys->push_back(key_of(key.value(), rule, *keys));
       }
     } else {
       cover = &ranged;
@@ -71,6 +83,16 @@ Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
     }
   }
   return coverage;
+}
+
+}  // namespace
+
+Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
+  return coverage_with(list, keys);
+}
+
+Coverage coverage_of(const RuleList &list, std::vector<std::uint64_t> *keys) {
+  return coverage_with(list, keys);
 }
 
 void describe(Finding *finding, const RuleList &list,

@@ -234,6 +234,11 @@ class RuleList {
   // in the list's order. Sorted when first asked for, and again after a
   // rule is added.
   const std::vector<Ranged> &in_range_order() const;
+  // Lets go of that order, 8 bytes a rule, until it is asked for again.
+  void forget_range_order() const {
+    std::vector<Ranged>().swap(order_);
+    ordered_ = false;
+  }
 
   // How many rules the list takes: most_rules, unless a test asks for
   // fewer.

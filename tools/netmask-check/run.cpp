@@ -205,9 +205,16 @@ class Runner {
     return lists;
   }
 
+  // A list kept for the answers of address files: whole, or, where only
+  // verdicts are asked of it, as what it allows.
+  struct KeptList {
+    RuleList list;
+    std::unique_ptr<VerdictIndex> verdicts;
+  };
+
   void check() {
     const bool keep_lists = !options_.address_files.empty();
-    std::vector<RuleList> kept;
+    std::vector<KeptList> kept;
     const auto lists = lists_asked_for();
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
       RuleList list;
@@ -219,6 +226,12 @@ class Runner {
       // A list none of whose sources could be read has only its errors.
       if (!any_read) continue;
       list.shrink();
+      // Merged before the list may be read again for its errors, so that
+      // its ranges are never held twice.
+      std::unique_ptr<VerdictIndex> verdicts;
+      if (list.ranges_only && answers_asked()) {
+        verdicts = std::make_unique<VerdictIndex>(&list);
+      }
       // Only the report has findings, and one of them tells of a limit.
       const bool reported =
           !options_.summary_only && printer_->renders().findings;
@@ -230,16 +243,18 @@ class Runner {
       }
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (!options_.addresses.empty()) {
-        const AddressIndex addresses(list);
+        const std::unique_ptr<AddressIndex> addresses =
+            verdicts ? nullptr : std::make_unique<AddressIndex>(list);
         std::uint64_t number = 0;
-        for (const std::string &address : options_.addresses) {
-          answer(
-              answer_of(index, list, addresses,
-                        {address, address, 0, {command_line_, ++number}, false},
-                        detail()));
+        for (const std::string &given : options_.addresses) {
+          const AddressText address{
+              given, given, 0, {command_line_, ++number}, false};
+          answer(verdicts
+                     ? verdict_of(index, *verdicts, address)
+                     : answer_of(index, list, *addresses, address, detail()));
         }
       }
-      if (keep_lists) kept.push_back(std::move(list));
+      if (keep_lists) kept.push_back({std::move(list), std::move(verdicts)});
     }
     if (keep_lists) answer_files(kept);
   }
@@ -299,13 +314,18 @@ class Runner {
     });
   }
 
+  bool answers_asked() const {
+    return !options_.addresses.empty() || !options_.address_files.empty();
+  }
+
   // Whether the list of SOURCES may be kept as its ranges alone: the
-  // summary alone is asked of it, and --error makes no finding an error
-  // that a rule's range can't rule out. The standard input can't be read
-  // again, should its errors be counted.
+  // summary alone is asked of it, or answers that name no rule, and --error
+  // makes no finding an error that a rule's range can't rule out. The standard
+  // input can't be read again, should its errors be counted.
   bool ranges_only(const std::vector<std::uint32_t> &sources) const {
-    if (!options_.summary_only || !options_.addresses.empty() ||
-        !options_.address_files.empty() || !options_.errors.empty()) {
+    const bool summary_alone = options_.summary_only && !answers_asked();
+    const bool verdicts_alone = printer_->renders().lines_as_read;
+    if (!(summary_alone || verdicts_alone) || !options_.errors.empty()) {
       return false;
     }
     return std::none_of(
@@ -353,10 +373,12 @@ class Runner {
   }
 
   // Each line of each address file, against each list.
-  void answer_files(const std::vector<RuleList> &lists) {
-    std::vector<AddressIndex> indexes;
-    indexes.reserve(lists.size());
-    for (const RuleList &list : lists) indexes.emplace_back(list);
+  void answer_files(const std::vector<KeptList> &lists) {
+    std::vector<std::unique_ptr<AddressIndex>> indexes;
+    for (const KeptList &kept : lists) {
+      indexes.push_back(
+          kept.verdicts ? nullptr : std::make_unique<AddressIndex>(kept.list));
+    }
     for (const std::uint32_t source : address_sources_) {
       LineReader reader(sources_[source].name, LineKind::address);
       for (Line line{}; reader.next(&line);) {
@@ -367,7 +389,9 @@ class Runner {
                                   {source, line.number},
                                   true};
         for (std::uint32_t i = 0; i < lists.size(); ++i) {
-          answer(answer_of(i, lists[i], indexes[i], address, detail()));
+          answer(lists[i].verdicts ? verdict_of(i, *lists[i].verdicts, address)
+                                   : answer_of(i, lists[i].list, *indexes[i],
+                                               address, detail()));
         }
       }
       if (!reader.error().empty()) {
@@ -392,6 +416,29 @@ class Runner {
     // The blocks are those of what was read; a limit fails the diff.
     complain_of_limit(older);
     complain_of_limit(newer);
+    draw_diff(older, newer);
+    // An error that the change brings fails the diff, as an error of a
+    // check does, whether or not it widens. The old side is needed no more
+    // once its findings are known.
+    newer.forget_range_order();
+    const KnownFindings known(older, sources_);
+    older = RuleList();
+    find_new(known, newer, sources_,
+             [&](const Finding &found, std::uint32_t rule) {
+               Finding finding = found;
+               if (options_.no_allow_comments) {
+                 finding.allowed_by_comment = false;
+               }
+               const std::string text = rule != no_rule ? newer.text(rule) : "";
+               const std::string *of_rule = rule != no_rule ? &text : nullptr;
+               if (!counts(&finding, of_rule)) return;
+               printer_->finding(finding, of_rule);
+             });
+  }
+
+  // A diff's headlines and blocks, whose ranges are let go before its
+  // findings are looked for.
+  void draw_diff(const RuleList &older, const RuleList &newer) {
     const Allowed old_allows = allowed_by(older);
     const Allowed new_allows = allowed_by(newer);
     const std::vector<Range> added =
@@ -414,19 +461,6 @@ class Runner {
     printer_->diff_end(diff);
     // A gate on widening passes a change that only narrows.
     worst((diff.only_widening ? diff.widens() : !diff.same) ? 1 : 0);
-    // An error that the change brings fails the diff, as an error of a
-    // check does, whether or not it widens.
-    find_new(older, newer, sources_,
-             [&](const Finding &found, std::uint32_t rule) {
-               Finding finding = found;
-               if (options_.no_allow_comments) {
-                 finding.allowed_by_comment = false;
-               }
-               const std::string text = rule != no_rule ? newer.text(rule) : "";
-               const std::string *of_rule = rule != no_rule ? &text : nullptr;
-               if (!counts(&finding, of_rule)) return;
-               printer_->finding(finding, of_rule);
-             });
   }
 
   const Options &options_;
