@@ -45,17 +45,37 @@ VerdictIndex::VerdictIndex(RuleList *list)
   }
   ranges_.resize(kept);
   ranges_.shrink_to_fit();
+  // A table by the leading bits, no larger than the ranges, and at most
+  // 2^16 entries, so that a search reads a few of them.
+  int bits = 0;
+  while (bits < 16 && (std::size_t{1} << bits) < kept) ++bits;
+  shift_ = 32 - bits;
+  const std::size_t entries = std::size_t{1} << bits;
+  first_ending_at_.resize(entries + 1);
+  std::size_t range = 0;
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    const std::uint64_t start = std::uint64_t{entry} << shift_;
+    while (range < kept && ranges_[range].last < start) ++range;
+    first_ending_at_[entry] = static_cast<std::uint32_t>(range);
+  }
+  first_ending_at_[entries] = static_cast<std::uint32_t>(kept);
 }
 
 bool VerdictIndex::allows(std::uint32_t address) const {
-  // The first range that starts past the address; the one before it is
-  // the only one that may hold it.
-  const auto after =
-      std::upper_bound(ranges_.begin(), ranges_.end(), address,
-                       [](std::uint32_t value, const Range &range) {
-                         return value < range.first;
-                       });
-  return after != ranges_.begin() && std::prev(after)->last >= address;
+  // The range that may hold the address is the first that ends at it or
+  // after, which lies from the entry of its leading bits to the next's.
+  const std::size_t entry =
+      shift_ == 32 ? 0 : static_cast<std::size_t>(address >> shift_);
+  const auto from = ranges_.begin() + first_ending_at_[entry];
+  const auto to =
+      ranges_.begin() +
+      static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+          first_ending_at_[entry + 1] + std::size_t{1}, ranges_.size()));
+  const auto found = std::lower_bound(
+      from, to, address, [](const Range &range, std::uint32_t value) {
+        return range.last < value;
+      });
+  return found != to && found->first <= address;
 }
 
 // In the order that the list keeps of its rules, which needs no sort of

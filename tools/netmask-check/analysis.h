@@ -90,6 +90,10 @@ class VerdictIndex {
  private:
   std::deque<Range> ranges_;
   bool all_texts_;
+  // For each value of an address's leading 32 - shift_ bits, the first
+  // range that ends at or after the first address of them; then the count.
+  std::vector<std::uint32_t> first_ending_at_;
+  int shift_ = 32;
 };
 
 // The fewest CIDR blocks that cover RANGES, in order, handed to EACH one at
