@@ -27,6 +27,7 @@
 #include "input.h"
 #include "lists.h"
 #include "long_lines.h"
+#include "map.h"
 #include "netmask.h"
 #include "netmask/detail/rule.h"
 #include "options.h"
@@ -787,7 +788,26 @@ TEST(NetmaskCheck, ParsesOptionsAsGetoptDoes) {
       {{"-fa.rules", "--format", "text", "--", "-10/8"}, ""},
       {{"--hide=covered,octal-part", "10/8"}, ""},
       {{"--format", "xml", "10/8"},
-       "--format takes text, json, sarif or lines, not `xml'"},
+       "--format takes text, json, sarif, lines, svg or html, not `xml'"},
+      {{"--format=svg", "--map=10/8", "-fa"}, ""},
+      {{"--format=html", "--map", "any", "--diff", "a", "b"}, ""},
+      {{"--map=10/8", "10/8"}, "--map takes --format=svg or --format=html"},
+      {{"--format=svg", "--map=10/33", "10/8"},
+       "--map takes a network, such as 10/8, and `10/33' is none"},
+      {{"--format=svg", "--map=bad", "10/8"},
+       "--map takes a network, such as 10/8, and `bad' is none"},
+      {{"--format=svg", "--map=bad/0", "10/8"},
+       "--map takes a network, such as 10/8, and `bad/0' is none"},
+      {{"--format=svg", "--map=10.1.2.3/8", "10/8"},
+       "--map takes a network without host bits, and `10.1.2.3/8' is within "
+       "10.0.0.0/8"},
+      {{"--format=svg", "-fa", "-fb"},
+       "--format=svg draws one list: give one file or the rules, or "
+       "--one-list, which draws them as one"},
+      {{"--format=html", "-a1.2.3.4", "10/8"},
+       "--format=html draws a map, and takes no -a"},
+      {{"--format=svg", "--diff", "a", "b", "--summary"},
+       "a diff takes no --summary"},
       {{"--format=lines", "10/8"},
        "--format=lines writes answers: it takes --address or --addresses"},
       {{"--format=lines", "-a1.2.3.4", "-s", "10/8"},
@@ -898,6 +918,159 @@ TEST(NetmaskCheck, NoNameOrTextMakesAPlaceReaderFindAnotherPlace) {
   }
 }
 #endif
+
+}  // namespace
+}  // namespace netmask_test
+
+namespace netmask_test {
+namespace {
+
+// The map's curve, held to its promises on every size of grid: each cell
+// has a place of its own, the curve starts at the top left and each cell
+// lies beside the one before, and every CIDR block of whole cells is one
+// square or a rectangle of two.
+TEST(NetmaskCheckMap, TheCurvePlacesEveryCellOnceEachBesideTheLast) {
+  for (int length = 16; length <= 32; ++length) {
+    const netmask_check::MapGrid grid =
+        netmask_check::MapGrid::of(0x0a000000U, length);
+    SCOPED_TRACE(length);
+    EXPECT_EQ(grid.cell_length, std::min(length + 16, 32));
+    std::set<std::pair<int, int>> seen;
+    int last_x = 0, last_y = 0;
+    for (std::uint32_t cell = 0; cell < grid.cells(); ++cell) {
+      int x = -1, y = -1;
+      grid.place(cell, &x, &y);
+      ASSERT_TRUE(x >= 0 && x < grid.width() && y >= 0 && y < grid.side);
+      ASSERT_TRUE(seen.insert({x, y}).second) << cell;
+      if (cell == 0) {
+        EXPECT_EQ(x + y, 0);
+      } else {
+        ASSERT_EQ(std::abs(x - last_x) + std::abs(y - last_y), 1) << cell;
+      }
+      last_x = x;
+      last_y = y;
+    }
+    EXPECT_EQ(seen.size(), grid.cells());
+    for (int block_length = length; block_length <= grid.cell_length;
+         ++block_length) {
+      const std::uint32_t cells = std::uint32_t{1}
+                                  << (grid.cell_length - block_length);
+      for (std::uint32_t first = 0; first < grid.cells(); first += cells) {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+        for (std::uint32_t cell = first; cell < first + cells; ++cell) {
+          int x = 0, y = 0;
+          grid.place(cell, &x, &y);
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+        const int width = right - left + 1, height = bottom - top + 1;
+        ASSERT_EQ(static_cast<std::uint32_t>(width * height), cells);
+        ASSERT_TRUE(width == height || width == 2 * height ||
+                    height == 2 * width);
+      }
+    }
+  }
+}
+
+netmask_check::Map map_of_rules(const std::string &rules, std::uint32_t network,
+                                int length) {
+  netmask_check::RuleList list = list_of(rules);
+  const netmask_check::Allowed allowed = netmask_check::allowed_by(list);
+  return netmask_check::map_of(netmask_check::MapGrid::of(network, length),
+                               allowed.ranges, list.sources, &list);
+}
+
+const netmask_check::MapCell &cell_of(const netmask_check::Map &map,
+                                      std::uint32_t address) {
+  return map.cells[(address - map.grid.network) / map.grid.cell_size()];
+}
+
+// What each cell holds, its class and its rules, widest first.
+TEST(NetmaskCheckMap, CellsHoldWhatTheListAllowsAndTheRulesThatDo) {
+  using netmask_check::CellClass;
+  const netmask_check::Map map = map_of_rules(
+      "10/8\n192.168.1.0/24\n192.168.1.7\n192.168/17\n10.1/16\n"
+      "192.168.5.0/24\n192.168.6.0/24\n",
+      0, 0);
+  EXPECT_EQ(map.grid.width(), 256);
+  EXPECT_EQ(map.allowed.addresses, (1U << 24) + (1U << 15));
+  // 10/8 is one shape of 16 x 16 cells, all allowed.
+  ASSERT_EQ(map.shapes.size(), 1U);
+  EXPECT_EQ(map.shapes[0].block.network, 0x0a000000U);
+  EXPECT_EQ(map.shapes[0].width * map.shapes[0].height, 256);
+  EXPECT_EQ(cell_of(map, 0x0a630000U).shown, CellClass::all);
+  EXPECT_TRUE(cell_of(map, 0x0a630000U).in_shape);
+  const netmask_check::MapCell &private_cell = cell_of(map, 0xc0a80000U);
+  EXPECT_EQ(private_cell.shown, CellClass::some);
+  EXPECT_EQ(private_cell.allowed, 1U << 15);
+  EXPECT_EQ(cell_of(map, 0x0b000000U).shown, CellClass::none);
+  // Of the five rules over 192.168/16, the three widest, then the count.
+  EXPECT_EQ(private_cell.rule_count, 5U);
+  std::vector<std::string> texts;
+  for (const std::uint32_t rule : private_cell.rules) {
+    ASSERT_NE(rule, UINT32_MAX);
+    texts.push_back(map.rules[rule].name.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"192.168/17", "192.168.1.0/24",
+                                             "192.168.5.0/24"}));
+  // The cell of 10.1/16 names 10/8 first, the wider.
+  const netmask_check::MapCell &inner = cell_of(map, 0x0a010000U);
+  EXPECT_EQ(inner.rule_count, 2U);
+  EXPECT_EQ(map.rules[inner.rules[0]].name.text, "10/8");
+  EXPECT_EQ(map.labels.size(), 256U);
+  EXPECT_EQ(map.labels[10].text, "10");
+}
+
+// A zoom draws one network, in cells 16 bits longer, at most /32.
+TEST(NetmaskCheckMap, AZoomDrawsOneNetworkInFinerCells) {
+  using netmask_check::CellClass;
+  const netmask_check::Map hosts =
+      map_of_rules("10.1.2.0/30\n10.1.2.128/25\n10.9/16\n", 0x0a010200U, 24);
+  EXPECT_EQ(hosts.grid.cell_length, 32);
+  EXPECT_EQ(hosts.grid.width(), 16);
+  EXPECT_EQ(hosts.allowed.addresses, 4U + 128U);
+  EXPECT_EQ(cell_of(hosts, 0x0a010203U).shown, CellClass::all);
+  EXPECT_EQ(cell_of(hosts, 0x0a010204U).shown, CellClass::none);
+  EXPECT_EQ(hosts.labels[7].text, ".7");
+  // Past /16, the cells stop at /32, and an odd count makes two squares.
+  const netmask_check::Map odd =
+      map_of_rules("10.0.64.0/18\n", 0x0a000000U, 17);
+  EXPECT_EQ(odd.grid.squares, 2);
+  EXPECT_EQ(odd.grid.width(), 2 * odd.grid.side);
+  EXPECT_EQ(odd.allowed.addresses, 1U << 14);
+  ASSERT_EQ(odd.shapes.size(), 1U);
+  EXPECT_EQ(odd.shapes[0].x, odd.grid.side);
+}
+
+// A change's map: what it lets in, shuts out, and leaves, each cell with
+// the rules behind it.
+TEST(NetmaskCheckMap, AChangeShowsWhatItLetsInAndShutsOut) {
+  using netmask_check::CellClass;
+  netmask_check::RuleList older = list_of("10/8\n172.16.1.0/24\n");
+  netmask_check::RuleList newer = list_of("10/8\n172.16.2.0/24\n11/8\n");
+  const netmask_check::Allowed old_allows = netmask_check::allowed_by(older);
+  const netmask_check::Allowed new_allows = netmask_check::allowed_by(newer);
+  const auto added =
+      netmask_check::difference(new_allows.ranges, old_allows.ranges);
+  const auto removed =
+      netmask_check::difference(old_allows.ranges, new_allows.ranges);
+  const netmask_check::Map map =
+      netmask_check::map_of_change(netmask_check::MapGrid::of(0, 0), older,
+                                   newer, new_allows.ranges, added, removed);
+  EXPECT_EQ(map.added.addresses, (1U << 24) + 256U);
+  EXPECT_EQ(map.removed.addresses, 256U);
+  EXPECT_EQ(cell_of(map, 0x0b000000U).shown, CellClass::lets_in);
+  EXPECT_EQ(cell_of(map, 0x0a000000U).shown, CellClass::unchanged);
+  const netmask_check::MapCell &both = cell_of(map, 0xac100000U);
+  EXPECT_EQ(both.shown, CellClass::both_ways);
+  ASSERT_EQ(both.rule_count, 2U);
+  EXPECT_EQ(map.rules[both.rules[0]].name.text, "172.16.2.0/24");
+  EXPECT_FALSE(map.rules[both.rules[0]].of_old);
+  EXPECT_EQ(map.rules[both.rules[1]].name.text, "172.16.1.0/24");
+  EXPECT_TRUE(map.rules[both.rules[1]].of_old);
+}
 
 }  // namespace
 }  // namespace netmask_test

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lists.h"
+#include "netmask/detail/rule.h"
 #include "text.h"
 
 namespace netmask_check {
@@ -24,12 +25,13 @@ enum Use : unsigned {
   in_check = 1U << 0,  // a check of lists
   in_diff = 1U << 1,   // a diff, beside its sides
   in_lines = 1U << 2,  // a check with --format=lines
+  in_map = 1U << 6,    // a map: --format=svg or --format=html
   side = 1U << 3,      // names a side of a diff, and so makes one
   answers = 1U << 4,   // takes --address or --addresses
   alone = 1U << 5,     // --help and --version, which end the run
 };
 
-constexpr unsigned anywhere = in_check | in_diff | in_lines;
+constexpr unsigned anywhere = in_check | in_diff | in_lines | in_map;
 
 struct Option {
   const char *name;
@@ -68,6 +70,7 @@ class Parser {
   void kinds(const char *option, const std::string &names,
              std::set<Kind> *kinds);
   void diff(const std::string &older);
+  void map_of(const std::string &network);
   void ask_for_help() { help_ = true; }
   void ask_for_version() { version_ = true; }
 
@@ -83,6 +86,7 @@ class Parser {
   void check_check();
   void check_diff();
   void check_lines();
+  void check_map(unsigned uses);
 
   int argc_;
   const char *const *argv_;
@@ -104,7 +108,7 @@ int choice_index(const char *const *choices, const std::string &value) {
 
 // In the order of Format.
 constexpr const char *format_names[] = {"text", "json", "sarif", "lines",
-                                        nullptr};
+                                        "svg",  "html", nullptr};
 constexpr const char *levels[] = {"error", "warning", nullptr};
 
 constexpr Option options_table[] = {
@@ -118,8 +122,8 @@ constexpr Option options_table[] = {
 a list of its own.
 )",
      [](Parser *p, const std::string &v) { p->options().files.push_back(v); }},
-    {"one-list", '\0', nullptr, nullptr, nullptr, 1, in_check | in_lines,
-     nullptr,
+    {"one-list", '\0', nullptr, nullptr, nullptr, 1,
+     in_check | in_lines | in_map, nullptr,
      "the files and the rules as one list, as a host that reads them all",
      R"(Check the files and the rule arguments as one list.
 )",
@@ -285,8 +289,8 @@ comment.
      [](Parser *p, const std::string &) {
        p->options().no_allow_comments = true;
      }},
-    {"baseline", '\0', "FILE", "a file name", nullptr, 1, in_check | in_diff,
-     nullptr,
+    {"baseline", '\0', "FILE", "a file name", nullptr, 1,
+     in_check | in_diff | in_map, nullptr,
      "leave out the findings that the earlier --format=json report FILE "
      "has, as known, and count those of it that are gone",
      R"(Leave out each finding that the earlier
@@ -327,7 +331,8 @@ and
 A list can so be adopted as it stands, and only what is new is reported.
 )",
      [](Parser *p, const std::string &v) { p->options().baseline = v; }},
-    {"only-widening", '\0', nullptr, nullptr, nullptr, 1, in_diff, nullptr,
+    {"only-widening", '\0', nullptr, nullptr, nullptr, 1, in_diff | in_map,
+     nullptr,
      "a diff of what NEW lets in that OLD shut out, and nothing else: it "
      "exits 1 when the change widens, 0 when it only narrows",
      R"(With a diff, tell only what
@@ -345,8 +350,9 @@ that lets more in; and 2 on an error, as every diff does.
      [](Parser *p, const std::string &) { p->options().only_widening = true; }},
     {"format", '\0', "FORMAT", nullptr, format_names, 1, anywhere, nullptr,
      "text; json, one JSON object a line; sarif, one SARIF 2.1.0 log of the "
-     "findings; or lines, only the addresses answered, each line as it was "
-     "read, with no finding",
+     "findings; lines, only the addresses answered, each line as it was "
+     "read, with no finding; svg, a map of what a list or a change lets in; "
+     "or html, the map as a page that tells what each cell holds",
      R"(Write the report as
 .Cm text ,
 the default; as
@@ -356,9 +362,15 @@ one JSON object a line, as described in
 as
 .Cm sarif :
 one SARIF 2.1.0 log of the findings alone, for code-scanning pages;
-or as
+as
 .Cm lines :
-the answers alone.
+the answers alone; or as a map, a picture of what a list or a change lets
+in:
+.Cm svg ,
+one SVG image, or
+.Cm html ,
+one page that holds it and tells what each cell holds; see
+.Sx MAP .
 Each kind of finding is a rule of the SARIF log, with its line of help and
 its default level, and each finding a result: its kind as
 .Li ruleId ,
@@ -400,6 +412,25 @@ says on the standard error how many it left unshown, and the run exits 2.
      [](Parser *p, const std::string &v) {
        p->options().format = static_cast<Format>(choice_index(format_names, v));
      }},
+    {"map", '\0', "NETWORK", "a network, such as 10/8", nullptr, 1,
+     in_check | in_diff | in_map, nullptr,
+     "the map draws NETWORK alone, in cells 16 bits longer, at most /32; "
+     "0/0, the whole space, is the default",
+     R"(With
+.Fl \-format Ns = Ns Cm svg
+or
+.Cm html ,
+draw
+.Ar network
+alone rather than the whole space, as a grid of cells 16 bits longer than
+it, at most /32:
+.Ql 10/8
+is drawn as 256 by 256 cells of /24, and
+.Ql 10.1.2.0/24
+as 16 by 16 addresses.
+The network is read as a rule is, and must have no host bits set.
+)",
+     [](Parser *p, const std::string &v) { p->map_of(v); }},
     {"help", 'h', nullptr, nullptr, nullptr, 1, alone, nullptr,
      "show this help", R"(Print the options and the kinds of findings, and exit.
 )",
@@ -546,6 +577,11 @@ std::string synopsis_options(unsigned use) {
 }
 
 }  // namespace
+
+std::string format_option(Format format) {
+  return std::string("--format=") +
+         format_names[static_cast<std::size_t>(format)];
+}
 
 std::string usage_text() {
   return usage_lines() + "Try 'netmask-check --help' for more.\n";
@@ -735,6 +771,33 @@ void Parser::kinds(const char *option, const std::string &names,
   }
 }
 
+// --map NETWORK, read as the library reads a rule: a network with no host
+// bits, or a plain rule of length 0.
+void Parser::map_of(const std::string &network) {
+  using netmask::detail::rule::RuleKind;
+  const netmask::detail::rule::RuleReading reading =
+      netmask::detail::rule::read_rule(network.c_str());
+  const bool everything =
+      reading.kind == RuleKind::allows_all &&
+      netmask::detail::rule::is_plain_allows_all(network.c_str());
+  if (reading.kind != RuleKind::network && !everything) {
+    fail("--map takes a network, such as 10/8, and " + quoted(network) +
+         " is none");
+    return;
+  }
+  const std::uint32_t mask =
+      reading.length == 0 ? 0 : UINT32_MAX << (32 - reading.length);
+  if ((reading.network & ~mask) != 0) {
+    fail(
+        "--map takes a network without host bits, and " + quoted(network) +
+        " is within " +
+        std::string(DottedText(reading.network & mask, reading.length).view()));
+    return;
+  }
+  options().map_network = reading.network;
+  options().map_length = reading.length;
+}
+
 // --diff OLD NEW: the value and the argument after it.
 void Parser::diff(const std::string &older) {
   if (given("diff") != &given_.back()) {
@@ -787,6 +850,12 @@ void Parser::check_together() {
       return;
     }
   }
+  if (const Given *map = given("map")) {
+    if (!is_map(options.format)) {
+      fail(map->spelling + " takes --format=svg or --format=html");
+      return;
+    }
+  }
   if (first_given_with(side) != nullptr) {
     options.mode = Options::Mode::diff;
     check_diff();
@@ -823,6 +892,8 @@ void Parser::check_check() {
     fail("no rules to check");
   } else if (options.format == Format::lines) {
     check_lines();
+  } else if (is_map(options.format)) {
+    check_map(in_map);
   } else if (const Given *filter = first_given_with(answers)) {
     if (options.addresses.empty() && options.address_files.empty()) {
       fail(filter->spelling +
@@ -843,6 +914,8 @@ void Parser::check_diff() {
     fail("a diff takes no " + one->spelling);
   } else if (options.format == Format::lines) {
     fail("a diff takes no --format=lines, which writes answers");
+  } else if (is_map(options.format)) {
+    check_map(in_map | side);
   }
 }
 
@@ -859,6 +932,20 @@ void Parser::check_lines() {
     fail(
         "--format=lines writes the answers of one list: give one file or "
         "the rules, or --one-list");
+  }
+}
+
+// A map draws one list, or one change, and nothing else.
+void Parser::check_map(unsigned uses) {
+  const Options &options = parsed_.options;
+  const std::string format = format_option(options.format);
+  if (const Given *one = first_given_without(uses)) {
+    fail(format + " draws a map, and takes no " + one->spelling);
+  } else if (options.mode == Options::Mode::check && !options.one_list &&
+             options.files.size() + (options.rules.empty() ? 0 : 1) > 1) {
+    fail(format +
+         " draws one list: give one file or the rules, or --one-list, "
+         "which draws them as one");
   }
 }
 

@@ -2,6 +2,7 @@
 #ifndef NETMASK_TOOLS_OPTIONS_H
 #define NETMASK_TOOLS_OPTIONS_H
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,7 +11,11 @@
 
 namespace netmask_check {
 
-enum class Format { text, json, sarif, lines };
+enum class Format { text, json, sarif, lines, svg, html };
+
+inline bool is_map(Format format) {
+  return format == Format::svg || format == Format::html;
+}
 
 struct Options {
   enum class Mode { check, diff, help, version } mode = Mode::check;
@@ -29,6 +34,9 @@ struct Options {
   bool no_allow_comments = false;  // the files' allow comments keep nothing out
   bool fail_on_warnings = true;    // --fail-on=warning, the default
   std::string baseline;            // an earlier --format=json report, or ""
+  // --map: the network that a map draws, the whole space unless given.
+  std::uint32_t map_network = 0;
+  int map_length = 0;
   std::set<Kind> hidden;
   std::set<Kind> errors;  // --error: findings of these kinds are errors
   // --allowed-only, --denied-only: which answers are written.
@@ -42,6 +50,9 @@ struct Parsed {
 };
 
 Parsed parse_options(int argc, const char *const *argv);
+
+// "--format=svg".
+std::string format_option(Format format);
 
 // What a usage error is followed by.
 std::string usage_text();

@@ -12,6 +12,7 @@
 
 #include "findings.h"
 #include "lists.h"
+#include "map.h"
 #include "report.h"
 
 namespace netmask_check {
@@ -54,6 +55,9 @@ class Printer {
   // found again and left out, and how many are gone.
   virtual void baseline(const std::string &name, std::uint64_t known,
                         std::uint64_t gone) = 0;
+  // A map of what a list or a change lets in; the map printers alone
+  // draw it.
+  virtual void map(const Map & /*map*/) {}
 
   // Whether everything so far was written; errno says why not.
   bool written() const { return written_; }

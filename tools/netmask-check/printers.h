@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "printer.h"
@@ -19,6 +21,20 @@ std::unique_ptr<Printer> sarif_printer(std::FILE *out,
                                        const std::vector<Source> &sources);
 std::unique_ptr<Printer> lines_printer(std::FILE *out,
                                        const std::vector<Source> &sources);
+std::unique_ptr<Printer> svg_printer(std::FILE *out,
+                                     const std::vector<Source> &sources);
+std::unique_ptr<Printer> html_printer(std::FILE *out,
+                                      const std::vector<Source> &sources);
+
+// The SVG of a map, which the page holds too, and its title; the names are
+// each source's as a finding starts with it.
+std::string map_svg(const Map &map,
+                    const std::vector<std::string> &place_names);
+std::string map_title(const Map &map,
+                      const std::vector<std::string> &place_names);
+// TEXT, already printable ASCII, with XML's and HTML's special characters
+// as entities.
+std::string xml(std::string_view text);
 
 }  // namespace netmask_check
 

@@ -11,6 +11,7 @@
 #include "baseline.h"
 #include "input.h"
 #include "lists.h"
+#include "map.h"
 #include "printers.h"
 #include "text.h"
 
@@ -26,6 +27,10 @@ std::unique_ptr<Printer> printer_for(Format format, std::FILE *out,
       return sarif_printer(out, sources);
     case Format::lines:
       return lines_printer(out, sources);
+    case Format::svg:
+      return svg_printer(out, sources);
+    case Format::html:
+      return html_printer(out, sources);
     case Format::text:
       break;
   }
@@ -242,6 +247,7 @@ class Runner {
         count_unshown(lists[index], list);
       }
       if (options_.summary || options_.summary_only) summary(index, &list);
+      if (is_map(options_.format)) draw_map(index, &list);
       if (!options_.addresses.empty()) {
         const std::unique_ptr<AddressIndex> addresses =
             verdicts ? nullptr : std::make_unique<AddressIndex>(list);
@@ -257,6 +263,16 @@ class Runner {
       if (keep_lists) kept.push_back({std::move(list), std::move(verdicts)});
     }
     if (keep_lists) answer_files(kept);
+  }
+
+  MapGrid grid() const {
+    return MapGrid::of(options_.map_network, options_.map_length);
+  }
+
+  void draw_map(std::uint32_t /*index*/, RuleList *list) {
+    const Allowed allowed =
+        list->ranges_only ? take_allowed(list) : allowed_by(*list);
+    printer_->map(map_of(grid(), allowed.ranges, list->sources, list));
   }
 
   void summary(std::uint32_t index, RuleList *list) {
@@ -325,7 +341,10 @@ class Runner {
   bool ranges_only(const std::vector<std::uint32_t> &sources) const {
     const bool summary_alone = options_.summary_only && !answers_asked();
     const bool verdicts_alone = printer_->renders().lines_as_read;
-    if (!(summary_alone || verdicts_alone) || !options_.errors.empty()) {
+    // A picture of what the list allows, with no rule named in it.
+    const bool picture_alone = options_.format == Format::svg;
+    if (!(summary_alone || verdicts_alone || picture_alone) ||
+        !options_.errors.empty()) {
       return false;
     }
     return std::none_of(
@@ -359,7 +378,8 @@ class Runner {
     if (errors == 0) return;
     complain(list_names(list) + ": " + count_of(errors, "error", "errors") +
              " that " +
-             (options_.summary_only ? "--summary-only" : "--format=lines") +
+             (options_.summary_only ? std::string("--summary-only")
+                                    : format_option(options_.format)) +
              " does not show; run without it to see " +
              (errors == 1 ? "it" : "them"));
   }
@@ -423,6 +443,7 @@ class Runner {
     newer.forget_range_order();
     const KnownFindings known(older, sources_);
     older = RuleList();
+    std::uint64_t unshown = 0;
     find_new(known, newer, sources_,
              [&](const Finding &found, std::uint32_t rule) {
                Finding finding = found;
@@ -432,8 +453,19 @@ class Runner {
                const std::string text = rule != no_rule ? newer.text(rule) : "";
                const std::string *of_rule = rule != no_rule ? &text : nullptr;
                if (!counts(&finding, of_rule)) return;
+               if (!printer_->renders().findings) {
+                 unshown += finding.severity == Severity::error ? 1 : 0;
+               }
                printer_->finding(finding, of_rule);
              });
+    if (unshown > 0) {
+      complain(list_names(newer) + ": " + count_of(unshown, "error", "errors") +
+               " that the change brings, which " +
+               format_option(options_.format) +
+               " does not show; run without "
+               "it to see " +
+               (unshown == 1 ? "it" : "them"));
+    }
   }
 
   // A diff's headlines and blocks, whose ranges are let go before its
@@ -459,6 +491,11 @@ class Runner {
       });
     }
     printer_->diff_end(diff);
+    if (is_map(options_.format)) {
+      printer_->map(
+          map_of_change(grid(), older, newer, new_allows.ranges, added,
+                        diff.only_widening ? std::vector<Range>() : removed));
+    }
     // A gate on widening passes a change that only narrows.
     worst((diff.only_widening ? diff.widens() : !diff.same) ? 1 : 0);
   }

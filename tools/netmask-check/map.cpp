@@ -1,0 +1,374 @@
+#include "map.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "analysis.h"
+#include "text.h"
+
+namespace netmask_check {
+namespace {
+
+constexpr std::size_t shown_of_a_rule = 64;
+
+// Hilbert's curve through a square of SIDE cells a side, a power of 2: the
+// column and row of its D-th cell. Each quarter is the curve of half the
+// side, turned so that it ends beside where the next one starts.
+void hilbert_place(int side, std::uint32_t d, int *x, int *y) {
+  *x = 0;
+  *y = 0;
+  for (int s = 1; s < side; s *= 2) {
+    const int rx = static_cast<int>(1 & (d / 2));
+    const int ry = static_cast<int>(1 & (d ^ static_cast<std::uint32_t>(rx)));
+    if (ry == 0) {
+      if (rx == 1) {
+        *x = s - 1 - *x;
+        *y = s - 1 - *y;
+      }
+      std::swap(*x, *y);
+    }
+    *x += s * rx;
+    *y += s * ry;
+    d /= 4;
+  }
+}
+
+// RANGES, in order, as they lie within FIRST to LAST.
+std::vector<Range> within(const std::vector<Range> &ranges, std::uint32_t first,
+                          std::uint32_t last) {
+  std::vector<Range> inside;
+  for (const Range &range : ranges) {
+    if (range.last < first || range.first > last) continue;
+    inside.push_back(
+        {std::max(range.first, first), std::min(range.last, last)});
+  }
+  return inside;
+}
+
+std::uint32_t last_of(const MapGrid &grid) {
+  return grid.network + static_cast<std::uint32_t>(
+                            (std::uint64_t{1} << (32 - grid.length)) - 1);
+}
+
+// Adds each range's addresses to the cells it covers, into FIELD.
+void add_counts(const MapGrid &grid, const std::vector<Range> &ranges,
+                std::uint32_t MapCell::*field, std::vector<MapCell> *cells) {
+  const std::uint64_t size = grid.cell_size();
+  for (const Range &range : ranges) {
+    std::uint64_t at = range.first;
+    while (at <= range.last) {
+      const auto cell = static_cast<std::uint32_t>((at - grid.network) / size);
+      const std::uint64_t cell_last = grid.first_of(cell) + size - 1;
+      const std::uint64_t end = std::min<std::uint64_t>(cell_last, range.last);
+      (*cells)[cell].*field += static_cast<std::uint32_t>(end - at + 1);
+      at = end + 1;
+    }
+  }
+}
+
+// A rectangle of the cells of BLOCK, which is at least one cell wide.
+void bounds_of(const MapGrid &grid, const Block &block, int *x, int *y,
+               int *width, int *height) {
+  const auto first = static_cast<std::uint32_t>(
+      (block.network - grid.network) >> (32 - grid.cell_length));
+  const auto count = static_cast<std::uint32_t>(
+      std::uint64_t{1} << (grid.cell_length - block.length));
+  int left = grid.width(), top = grid.side, right = -1, bottom = -1;
+  for (std::uint32_t cell = first; cell < first + count; ++cell) {
+    int cx = 0, cy = 0;
+    grid.place(cell, &cx, &cy);
+    left = std::min(left, cx);
+    top = std::min(top, cy);
+    right = std::max(right, cx);
+    bottom = std::max(bottom, cy);
+  }
+  *x = left;
+  *y = top;
+  *width = right - left + 1;
+  *height = bottom - top + 1;
+}
+
+// The blocks of RANGES at least a cell wide, drawn as one shape each, their
+// cells marked as drawn.
+void add_shapes(const std::vector<Range> &ranges, CellClass shown, Map *map) {
+  const MapGrid &grid = map->grid;
+  each_block(ranges, [&](const Block &block) {
+    if (block.length > grid.cell_length) return;
+    MapShape shape{block, shown, 0, 0, 0, 0};
+    bounds_of(grid, block, &shape.x, &shape.y, &shape.width, &shape.height);
+    const auto first = static_cast<std::uint32_t>(
+        (block.network - grid.network) >> (32 - grid.cell_length));
+    const auto count = static_cast<std::uint32_t>(
+        std::uint64_t{1} << (grid.cell_length - block.length));
+    for (std::uint32_t cell = first; cell < first + count; ++cell) {
+      map->cells[cell].in_shape = true;
+    }
+    map->shapes.push_back(shape);
+  });
+}
+
+// "10", or ".1" below a network of /8 or more: the bytes that tell the
+// labelled blocks apart.
+std::string label_text(std::uint32_t first, int network_length,
+                       int label_length) {
+  std::string text;
+  for (int byte = network_length / 8; byte * 8 < label_length; ++byte) {
+    if (byte > 0) text += '.';
+    text += std::to_string(first >> (24 - 8 * byte) & 255);
+  }
+  return text;
+}
+
+void add_labels(Map *map) {
+  const MapGrid &grid = map->grid;
+  const int label_length = std::min(grid.length + 8, grid.cell_length);
+  const std::uint32_t count = std::uint32_t{1} << (label_length - grid.length);
+  const std::uint64_t size = std::uint64_t{1} << (32 - label_length);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Block block{grid.network + static_cast<std::uint32_t>(i * size),
+                      label_length};
+    MapLabel label{0, 0, 0, 0,
+                   label_text(block.network, grid.length, label_length)};
+    bounds_of(grid, block, &label.x, &label.y, &label.width, &label.height);
+    map->labels.push_back(label);
+  }
+}
+
+CellClass class_of_list(const MapGrid &grid, const MapCell &cell) {
+  if (cell.allowed == 0) return CellClass::none;
+  return cell.allowed == grid.cell_size() ? CellClass::all : CellClass::some;
+}
+
+CellClass class_of_change(const MapCell &cell) {
+  if (cell.added > 0 && cell.removed > 0) return CellClass::both_ways;
+  if (cell.added > 0) return CellClass::lets_in;
+  if (cell.removed > 0) return CellClass::shuts_out;
+  return cell.allowed > 0 ? CellClass::unchanged : CellClass::none;
+}
+
+// The rules that cells name: each at most once in the map's table. A cell
+// is offered its rules one by one, and keeps the three widest.
+class RuleTable {
+ public:
+  RuleTable(const RuleList &list, bool of_old, Map *map)
+      : list_(list), of_old_(of_old), map_(map) {}
+
+  void offer(MapCell *cell, const Ranged &rule) {
+    if (cell != cell_) take(cell);
+    ++cell->rule_count;
+    const Ranged *candidate = &rule;
+    for (const Ranged *&slot : best_) {
+      if (slot == nullptr) {
+        slot = candidate;
+        return;
+      }
+      if (wider(*candidate, *slot)) std::swap(candidate, slot);
+    }
+  }
+
+  // The last cell's three, into the table.
+  void finish() { take(nullptr); }
+
+ private:
+  // Wider first; of the same width, the earlier in the list.
+  static bool wider(const Ranged &a, const Ranged &b) {
+    if (a.length() != b.length()) return a.length() < b.length();
+    return a.rule() < b.rule();
+  }
+
+  void take(MapCell *next) {
+    if (cell_ != nullptr) {
+      for (std::size_t i = 0; i < 3 && best_[i] != nullptr; ++i) {
+        // A change's old side names its rules after the new side's.
+        std::size_t slot = 0;
+        while (slot < 3 && cell_->rules[slot] != UINT32_MAX) ++slot;
+        if (slot < 3) cell_->rules[slot] = entry_of(*best_[i]);
+      }
+    }
+    cell_ = next;
+    for (const Ranged *&slot : best_) slot = nullptr;
+  }
+
+  std::uint32_t entry_of(const Ranged &rule) {
+    const auto found = entries_.find(rule.rule());
+    if (found != entries_.end()) return found->second;
+    const auto entry = static_cast<std::uint32_t>(map_->rules.size());
+    std::string text = list_.text(rule.rule());
+    if (text.size() > shown_of_a_rule) text.resize(shown_of_a_rule);
+    const Block block{rule.first(), rule.length()};
+    MapRule::Form form = MapRule::Form::told;
+    if (text == DottedText(block.network, block.length).view()) {
+      form = MapRule::Form::with_length;
+    } else if (block.length == 32 && text == DottedText(block.network).view()) {
+      form = MapRule::Form::host;
+    }
+    map_->rules.push_back(
+        {{list_.place(rule.rule()), std::move(text)}, block, of_old_, form});
+    entries_.emplace(rule.rule(), entry);
+    return entry;
+  }
+
+  const RuleList &list_;
+  bool of_old_;
+  Map *map_;
+  std::unordered_map<std::uint32_t, std::uint32_t> entries_;
+  MapCell *cell_ = nullptr;
+  const Ranged *best_[3] = {nullptr, nullptr, nullptr};
+};
+
+// Each cell's rules: those that allow any of its addresses. Rules are CIDR
+// blocks, so those over a cell's first address nest, and are kept open in
+// one sweep in order of their first address.
+void name_rules_of_list(const RuleList &list, Map *map) {
+  const MapGrid &grid = map->grid;
+  const std::vector<Ranged> &order = list.in_range_order();
+  RuleTable table(list, false, map);
+  std::vector<const Ranged *> open;
+  std::size_t next = 0;
+  const auto open_rule = [&](const Ranged &rule) {
+    while (!open.empty() && open.back()->last() < rule.first()) open.pop_back();
+    open.push_back(&rule);
+  };
+  for (; next < order.size() && order[next].first() < grid.network; ++next) {
+    open_rule(order[next]);
+  }
+  for (std::uint32_t c = 0; c < grid.cells(); ++c) {
+    const std::uint32_t first = grid.first_of(c);
+    const auto last = static_cast<std::uint32_t>(first + grid.cell_size() - 1);
+    while (!open.empty() && open.back()->last() < first) open.pop_back();
+    MapCell &cell = map->cells[c];
+    for (const Ranged *rule : open) table.offer(&cell, *rule);
+    for (; next < order.size() && order[next].first() <= last; ++next) {
+      open_rule(order[next]);
+      table.offer(&cell, order[next]);
+    }
+  }
+  table.finish();
+}
+
+// Each cell's rules behind what changed in it: those of LIST that let in
+// what of RANGES lies in the cell, each once.
+void name_rules_of_change(const RuleList &list, bool of_old,
+                          const std::vector<Range> &ranges, Map *map) {
+  const MapGrid &grid = map->grid;
+  const std::vector<Ranged> &order = list.in_range_order();
+  RuleTable table(list, of_old, map);
+  std::vector<std::uint32_t> offered_to(list.size(), UINT32_MAX);
+  std::size_t next = 0;
+  std::vector<const Ranged *> open;
+  // What changed, cut at the cells' edges, each piece in one cell.
+  for (const Range &range : ranges) {
+    std::uint64_t at = range.first;
+    while (at <= range.last) {
+      const auto c =
+          static_cast<std::uint32_t>((at - grid.network) / grid.cell_size());
+      const std::uint64_t end = std::min<std::uint64_t>(
+          grid.first_of(c) + grid.cell_size() - 1, range.last);
+      const auto offer = [&](const Ranged &rule) {
+        if (offered_to[rule.rule()] == c) return;
+        offered_to[rule.rule()] = c;
+        table.offer(&map->cells[c], rule);
+      };
+      for (; next < order.size() && order[next].first() <= end; ++next) {
+        while (!open.empty() && open.back()->last() < order[next].first()) {
+          open.pop_back();
+        }
+        open.push_back(&order[next]);
+        if (order[next].last() >= at) offer(order[next]);
+      }
+      while (!open.empty() && open.back()->last() < at) open.pop_back();
+      for (const Ranged *rule : open) {
+        if (rule->last() >= at) offer(*rule);
+      }
+      at = end + 1;
+    }
+  }
+  table.finish();
+}
+
+RuleName everything_of(const RuleList *list) {
+  if (list == nullptr || list->ranges_only || !list->any_all_texts()) {
+    return {};
+  }
+  return {list->place(list->first_all_texts),
+          list->text(list->first_all_texts)};
+}
+
+}  // namespace
+
+MapGrid MapGrid::of(std::uint32_t network, int length) {
+  MapGrid grid;
+  grid.network = network;
+  grid.length = length;
+  grid.cell_length = std::min(length + 16, 32);
+  grid.bits = grid.cell_length - length;
+  grid.side = 1 << (grid.bits / 2);
+  grid.squares = grid.bits % 2 == 0 ? 1 : 2;
+  return grid;
+}
+
+void MapGrid::place(std::uint32_t cell, int *x, int *y) const {
+  const std::uint32_t per_square =
+      static_cast<std::uint32_t>(side) * static_cast<std::uint32_t>(side);
+  hilbert_place(side, cell % per_square, x, y);
+  *x += static_cast<int>(cell / per_square) * side;
+}
+
+Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
+           const std::vector<std::uint32_t> &sources, const RuleList *list) {
+  Map map;
+  map.grid = grid;
+  map.sources = sources;
+  map.cells.resize(grid.cells());
+  const std::vector<Range> inside =
+      within(allowed, grid.network, last_of(grid));
+  add_counts(grid, inside, &MapCell::allowed, &map.cells);
+  for (MapCell &cell : map.cells) cell.shown = class_of_list(grid, cell);
+  add_shapes(inside, CellClass::all, &map);
+  add_labels(&map);
+  map.allowed = count_blocks(inside);
+  if (list != nullptr) {
+    map.allows_everything = list->any_all_texts();
+    map.everything_by = everything_of(list);
+    if (!list->ranges_only) {
+      map.with_rules = true;
+      name_rules_of_list(*list, &map);
+    }
+  }
+  return map;
+}
+
+Map map_of_change(const MapGrid &grid, const RuleList &older,
+                  const RuleList &newer, const std::vector<Range> &allowed,
+                  const std::vector<Range> &added,
+                  const std::vector<Range> &removed) {
+  Map map;
+  map.of_change = true;
+  map.grid = grid;
+  map.sources = newer.sources;
+  map.old_sources = older.sources;
+  map.cells.resize(grid.cells());
+  const std::uint32_t last = last_of(grid);
+  const std::vector<Range> added_inside = within(added, grid.network, last);
+  const std::vector<Range> removed_inside = within(removed, grid.network, last);
+  add_counts(grid, within(allowed, grid.network, last), &MapCell::allowed,
+             &map.cells);
+  add_counts(grid, added_inside, &MapCell::added, &map.cells);
+  add_counts(grid, removed_inside, &MapCell::removed, &map.cells);
+  for (MapCell &cell : map.cells) cell.shown = class_of_change(cell);
+  add_shapes(added_inside, CellClass::lets_in, &map);
+  add_shapes(removed_inside, CellClass::shuts_out, &map);
+  add_labels(&map);
+  map.added = count_blocks(added_inside);
+  map.removed = count_blocks(removed_inside);
+  map.allows_everything = newer.any_all_texts();
+  map.everything_by = everything_of(&newer);
+  map.old_allows_everything = older.any_all_texts();
+  map.old_everything_by = everything_of(&older);
+  map.with_rules = true;
+  name_rules_of_change(newer, false, added_inside, &map);
+  name_rules_of_change(older, true, removed_inside, &map);
+  return map;
+}
+
+}  // namespace netmask_check

@@ -1,0 +1,131 @@
+// A map of what a list or a change lets in: a network drawn as cells on a
+// Hilbert curve, so that every CIDR block at least as wide as a cell is a
+// square or a rectangle of two squares, and neighbouring addresses stay
+// neighbours. The analysis makes it whole; the SVG and HTML printers only
+// draw it.
+#ifndef NETMASK_TOOLS_MAP_H
+#define NETMASK_TOOLS_MAP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lists.h"
+#include "report.h"
+
+namespace netmask_check {
+
+// The network drawn, and how its cells lie: each cell is a block of
+// cell_length, 16 bits longer than the network's, at most /32. 2^bits
+// cells make one square of side cells, or for an odd count two, side by
+// side, the first on the left.
+struct MapGrid {
+  std::uint32_t network = 0;
+  int length = 0;
+  int cell_length = 16;
+  int bits = 16;
+  int side = 256;
+  int squares = 1;
+
+  static MapGrid of(std::uint32_t network, int length);
+  std::uint32_t cells() const { return std::uint32_t{1} << bits; }
+  int width() const { return side * squares; }
+  std::uint64_t cell_size() const {
+    return std::uint64_t{1} << (32 - cell_length);
+  }
+  std::uint32_t first_of(std::uint32_t cell) const {
+    return network + static_cast<std::uint32_t>(cell * cell_size());
+  }
+  // Where CELL, counted in address order, lies: its column and row, row 0
+  // at the top. The curve starts at the top left of each square and ends
+  // at its top right.
+  void place(std::uint32_t cell, int *x, int *y) const;
+};
+
+// What a cell shows. A map of one list: none, some or all of the cell's
+// addresses allowed. A map of a change: what it lets in, shuts out, both,
+// or leaves as it was, allowed or not.
+enum class CellClass : unsigned char {
+  none,
+  some,
+  all,
+  lets_in,
+  shuts_out,
+  both_ways,
+  unchanged,
+};
+
+struct MapCell {
+  std::uint32_t allowed = 0;  // addresses the list, or the new side, allows
+  std::uint32_t added = 0;    // of a change: what it lets in
+  std::uint32_t removed = 0;  // and what it shuts out
+  CellClass shown = CellClass::none;
+  // Drawn as a part of a shape, and not on its own.
+  bool in_shape = false;
+  // Up to three rules behind what the cell shows, widest first, as indices
+  // into Map::rules, and how many there are in all.
+  std::uint32_t rules[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+  std::uint64_t rule_count = 0;
+};
+
+// A block of one cell or more, drawn as one rectangle.
+struct MapShape {
+  Block block;
+  CellClass shown;
+  int x, y, width, height;  // in cells
+};
+
+// A label of the blocks 8 bits longer than the network, or of each cell
+// where those are narrower than one.
+struct MapLabel {
+  int x, y, width, height;  // the block it names, in cells
+  std::string text;
+};
+
+struct MapRule {
+  RuleName name;        // its text cut to 64 bytes
+  Block block;          // what it allows, for the page's box of addresses
+  bool of_old = false;  // of a change's old side
+  // Its text is the block's dotted form, with its length or, for a host,
+  // without, so that it need not be told.
+  enum class Form : unsigned char { told, with_length, host } form = Form::told;
+};
+
+struct Map {
+  bool of_change = false;
+  MapGrid grid;
+  std::vector<std::uint32_t> sources;  // of the list, or the new side
+  std::vector<std::uint32_t> old_sources;
+  std::vector<MapCell> cells;  // in address order
+  std::vector<MapShape> shapes;
+  std::vector<MapLabel> labels;
+  std::vector<MapRule> rules;
+  bool with_rules = false;  // whether cells name their rules
+  // Within the network: what the list allows, or what the change lets in
+  // and shuts out.
+  BlockCount allowed;
+  BlockCount added;
+  BlockCount removed;
+  // A rule of length 0 lets every address in, and every text: the list's,
+  // or the new side's, or the old side's.
+  bool allows_everything = false;
+  RuleName everything_by;
+  bool old_allows_everything = false;
+  RuleName old_everything_by;
+};
+
+// The map of a list that allows ALLOWED, within GRID; with LIST, whose
+// rules are kept whole, each cell names the rules that allow it.
+Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
+           const std::vector<std::uint32_t> &sources, const RuleList *list);
+
+// The map of a change: what NEWER lets in that OLDER shut out (ADDED), the
+// reverse (REMOVED), and what NEWER allows.
+Map map_of_change(const MapGrid &grid, const RuleList &older,
+                  const RuleList &newer, const std::vector<Range> &allowed,
+                  const std::vector<Range> &added,
+                  const std::vector<Range> &removed);
+
+}  // namespace netmask_check
+
+#endif  // NETMASK_TOOLS_MAP_H

@@ -1,0 +1,342 @@
+// The map as one standalone SVG: the cells and shapes that the analysis
+// placed, their labels, and a legend, each text escaped for XML.
+#include <string>
+
+#include "printers.h"
+#include "text.h"
+
+namespace netmask_check {
+namespace {
+
+constexpr int map_pixels = 768;
+constexpr int legend_row = 18;
+
+struct Shade {
+  CellClass shown;
+  const char *id;
+  const char *fill;
+  const char *meaning;
+};
+
+// Apart in greyscale for a list; for a change, the Okabe and Ito colours,
+// no red against green, each with a pattern of its own beside its colour.
+constexpr Shade list_shades[] = {
+    {CellClass::none, "none", "#ffffff", "none of its addresses allowed"},
+    {CellClass::some, "some", "#8fb3d9", "some allowed"},
+    {CellClass::all, "all", "#1f4e79", "all allowed"},
+};
+constexpr Shade change_shades[] = {
+    {CellClass::lets_in, "lets-in", "url(#lets-in)", "the change lets in"},
+    {CellClass::shuts_out, "shuts-out", "url(#shuts-out)",
+     "the change shuts out"},
+    {CellClass::both_ways, "both-ways", "url(#both-ways)",
+     "the change lets in some and shuts out some"},
+    {CellClass::unchanged, "unchanged", "#d9d9d9", "allowed, as before"},
+    {CellClass::none, "none", "#ffffff", "allowed by neither side"},
+};
+
+constexpr char change_patterns[] =
+    "<pattern id=\"lets-in\" width=\"6\" height=\"6\" "
+    "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
+    "fill=\"#e69f00\"/><path d=\"M0 6L6 0\" stroke=\"#5c3f00\" "
+    "stroke-width=\"1\"/></pattern>"
+    "<pattern id=\"shuts-out\" width=\"6\" height=\"6\" "
+    "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
+    "fill=\"#56b4e9\"/><circle cx=\"3\" cy=\"3\" r=\"1\" "
+    "fill=\"#0b3d5c\"/></pattern>"
+    "<pattern id=\"both-ways\" width=\"6\" height=\"6\" "
+    "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
+    "fill=\"#cc79a7\"/><path d=\"M0 6L6 0M0 0L6 6\" stroke=\"#4a1f38\" "
+    "stroke-width=\"1\"/></pattern>";
+
+std::string number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+std::string counted(const BlockCount &count) {
+  return count_of(count.addresses, "address", "addresses") + " in " +
+         count_of(count.blocks, "block", "blocks");
+}
+
+class SvgMap {
+ public:
+  SvgMap(const Map &map, const std::vector<std::string> &place_names)
+      : map_(map),
+        names_(place_names),
+        cell_(map_pixels / map.grid.width()),
+        height_(cell_ * map.grid.side) {}
+
+  std::string title() const {
+    if (map_.of_change) {
+      return "netmask-check: what the change from " +
+             list_name(map_.old_sources, names_) + " to " +
+             list_name(map_.sources, names_) + " lets in and shuts out";
+    }
+    return "netmask-check: what " + list_name(map_.sources, names_) + " allows";
+  }
+
+  // The legend's lines, which the description holds too.
+  std::vector<std::string> lines() const {
+    const MapGrid &grid = map_.grid;
+    const std::string network(DottedText(grid.network, grid.length).view());
+    std::vector<std::string> lines;
+    if (map_.of_change) {
+      lines.push_back("Within " + network + ", the change lets in " +
+                      counted(map_.added) + ", and shuts out " +
+                      counted(map_.removed) + ".");
+      add_everything(&lines, map_.old_allows_everything, map_.old_everything_by,
+                     "Before it, ");
+      add_everything(&lines, map_.allows_everything, map_.everything_by,
+                     "After it, ");
+    } else {
+      lines.push_back("Within " + network + ", the list allows " +
+                      counted(map_.allowed) + ".");
+      add_everything(&lines, map_.allows_everything, map_.everything_by, "");
+    }
+    lines.push_back(
+        network + " as " + number(std::uint64_t{1} << grid.bits) +
+        " cells of /" + number(grid.cell_length) + ", " + number(grid.width()) +
+        " by " + number(grid.side) + ", on a Hilbert curve that starts at " +
+        std::string(DottedText(grid.network).view()) + ", top left,");
+    lines.push_back(
+        "and runs down and through each square's quarters in turn to the top "
+        "right, each address beside the next:");
+    lines.push_back(
+        "a block of one cell or more is one square, or two side by side.");
+    return lines;
+  }
+
+  std::string svg() const {
+    const int width = map_pixels;
+    const int height = height_ + legend_height();
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+        number(width) + " " + number(height) + "\" width=\"" + number(width) +
+        "\" height=\"" + number(height) +
+        "\" role=\"img\" aria-labelledby=\"map-title map-desc\" "
+        "font-family=\"sans-serif\" id=\"map\">";
+    svg += "<title id=\"map-title\">" + xml(title()) + "</title>";
+    std::string description;
+    for (const std::string &line : lines()) {
+      description += (description.empty() ? "" : " ") + line;
+    }
+    svg += "<desc id=\"map-desc\">" + xml(description) + "</desc>";
+    if (map_.of_change)
+      svg += std::string("<defs>") + change_patterns + "</defs>";
+    svg += "<rect width=\"" + number(width) + "\" height=\"" + number(height_) +
+           "\" fill=\"#ffffff\"/>";
+    cells(&svg);
+    shapes(&svg);
+    labels(&svg);
+    legend(&svg);
+    return svg + "</svg>\n";
+  }
+
+ private:
+  const Shade *shades(std::size_t *count) const {
+    if (map_.of_change) {
+      *count = sizeof change_shades / sizeof change_shades[0];
+      return change_shades;
+    }
+    *count = sizeof list_shades / sizeof list_shades[0];
+    return list_shades;
+  }
+
+  const Shade &shade_of(CellClass shown) const {
+    std::size_t count = 0;
+    const Shade *all = shades(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (all[i].shown == shown) return all[i];
+    }
+    return all[count - 1];
+  }
+
+  void add_everything(std::vector<std::string> *lines, bool everything,
+                      const RuleName &by, const std::string &when) const {
+    if (!everything) return;
+    std::string line = when + "a rule of length 0";
+    if (!by.text.empty() || by.place.line != 0) {
+      line += ", " + where(by) + ",";
+    }
+    lines->push_back(line +
+                     " lets every address in, and every text that is none.");
+  }
+
+  std::string where(const RuleName &rule) const {
+    return names_[rule.place.source] + ":" + number(rule.place.line) + " " +
+           quoted(rule.text);
+  }
+
+  // The cells of each shade, but those that a shape draws, as one path a
+  // shade: each cell a line of no length at its middle, whose square cap
+  // is the cell, and each moved to from the one before, along the curve,
+  // so that a map of 65536 cells stays small.
+  void cells(std::string *svg) const {
+    std::size_t count = 0;
+    const Shade *all = shades(&count);
+    const std::string half =
+        cell_ % 2 == 0 ? number(static_cast<std::uint64_t>(cell_ / 2))
+                       : number(static_cast<std::uint64_t>(cell_ / 2)) + ".5";
+    for (std::size_t s = 0; s < count; ++s) {
+      if (all[s].shown == CellClass::none) continue;
+      std::string path = "M" + half + " " + half;
+      int at_x = 0, at_y = 0;
+      bool any = false;
+      for (std::uint32_t c = 0; c < map_.cells.size(); ++c) {
+        const MapCell &cell = map_.cells[c];
+        if (cell.shown != all[s].shown || cell.in_shape) continue;
+        int x = 0, y = 0;
+        map_.grid.place(c, &x, &y);
+        path += "m" + signed_number((x - at_x) * cell_) + " " +
+                signed_number((y - at_y) * cell_) + "h0";
+        at_x = x;
+        at_y = y;
+        any = true;
+      }
+      if (!any) continue;
+      *svg += "<path class=\"" + std::string(all[s].id) +
+              "\" fill=\"none\" stroke=\"" + all[s].fill +
+              "\" stroke-width=\"" + number(static_cast<std::uint64_t>(cell_)) +
+              "\" stroke-linecap=\"square\" d=\"" + path + "\"/>";
+    }
+  }
+
+  static std::string signed_number(int value) {
+    return value < 0 ? "-" + number(static_cast<std::uint64_t>(-value))
+                     : number(static_cast<std::uint64_t>(value));
+  }
+
+  void shapes(std::string *svg) const {
+    for (const MapShape &shape : map_.shapes) {
+      *svg += "<rect class=\"" + std::string(shade_of(shape.shown).id) +
+              "\" x=\"" + px(shape.x) + "\" y=\"" + px(shape.y) +
+              "\" width=\"" + px(shape.width) + "\" height=\"" +
+              px(shape.height) + "\" fill=\"" + shade_of(shape.shown).fill +
+              "\"><title>" +
+              xml(std::string(
+                  DottedText(shape.block.network, shape.block.length).view())) +
+              "</title></rect>";
+    }
+  }
+
+  // Each labelled block's outline, and its name at its middle, dark on a
+  // light halo so that it reads on every shade.
+  void labels(std::string *svg) const {
+    std::string outlines;
+    std::string names;
+    const int font = std::max(7, std::min(12, cell_ * 4));
+    for (const MapLabel &label : map_.labels) {
+      outlines += "M" + px(label.x) + " " + px(label.y) + "h" +
+                  px(label.width) + "v" + px(label.height) + "h-" +
+                  px(label.width) + "z";
+      names += "<text x=\"" +
+               number(static_cast<std::uint64_t>(label.x * cell_ +
+                                                 label.width * cell_ / 2)) +
+               "\" y=\"" +
+               number(static_cast<std::uint64_t>(label.y * cell_ +
+                                                 label.height * cell_ / 2)) +
+               "\">" + xml(label.text) + "</text>";
+    }
+    *svg += "<path fill=\"none\" stroke=\"#7f7f7f\" stroke-width=\"0.5\" d=\"" +
+            outlines + "\"/>";
+    *svg += "<g font-size=\"" + number(static_cast<std::uint64_t>(font)) +
+            "\" text-anchor=\"middle\" dominant-baseline=\"central\" "
+            "fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"2\" "
+            "paint-order=\"stroke\" pointer-events=\"none\">" +
+            names + "</g>";
+  }
+
+  int legend_height() const {
+    std::size_t count = 0;
+    shades(&count);
+    return legend_row * static_cast<int>(count + lines().size()) + 12;
+  }
+
+  // A swatch a shade, then the lines.
+  void legend(std::string *svg) const {
+    int y = height_ + legend_row;
+    *svg += "<g font-size=\"12\" fill=\"#000000\">";
+    std::size_t count = 0;
+    const Shade *all = shades(&count);
+    for (std::size_t s = 0; s < count; ++s, y += legend_row) {
+      *svg +=
+          "<rect class=\"swatch-" + std::string(all[s].id) + "\" x=\"8\" y=\"" +
+          number(static_cast<std::uint64_t>(y - 11)) +
+          "\" width=\"12\" height=\"12\" fill=\"" + all[s].fill +
+          "\" stroke=\"#000000\" stroke-width=\"0.5\"/><text x=\"26\" y=\"" +
+          number(static_cast<std::uint64_t>(y)) + "\">" + xml(all[s].meaning) +
+          "</text>";
+    }
+    for (const std::string &line : lines()) {
+      *svg += "<text x=\"8\" y=\"" + number(static_cast<std::uint64_t>(y)) +
+              "\">" + xml(line) + "</text>";
+      y += legend_row;
+    }
+    *svg += "</g>";
+  }
+
+  std::string px(int cells) const {
+    return number(static_cast<std::uint64_t>(cells * cell_));
+  }
+
+  const Map &map_;
+  const std::vector<std::string> &names_;
+  int cell_;
+  int height_;
+};
+
+class SvgPrinter final : public SilentPrinter {
+ public:
+  using SilentPrinter::SilentPrinter;
+
+  Renders renders() const override { return {false, false}; }
+  void map(const Map &map) override {
+    write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    write(map_svg(map, source_names()));
+  }
+};
+
+}  // namespace
+
+std::string xml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string map_title(const Map &map,
+                      const std::vector<std::string> &place_names) {
+  return SvgMap(map, place_names).title();
+}
+
+std::string map_svg(const Map &map,
+                    const std::vector<std::string> &place_names) {
+  return SvgMap(map, place_names).svg();
+}
+
+std::unique_ptr<Printer> svg_printer(std::FILE *out,
+                                     const std::vector<Source> &sources) {
+  return std::make_unique<SvgPrinter>(out, sources);
+}
+
+}  // namespace netmask_check
