@@ -1,0 +1,263 @@
+// netmask-check's maps, looked at as a person looks at them: in a real
+// browser, Debian's chromium, driven through its DevTools protocol by
+// playwright-core, which downloads no browser of its own.
+//   node tests/browser/map_test.cjs NETMASK_CHECK
+// PLAYWRIGHT_CORE names the installed playwright-core, and CHROMIUM the
+// browser (chromium on the PATH by default). Prints "N passed, N failed".
+"use strict";
+const assert = require("assert");
+const childProcess = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { chromium } = require(process.env.PLAYWRIGHT_CORE || "playwright-core");
+
+const tool = path.resolve(process.argv[2]);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "netmask-map-"));
+
+// The curve, computed apart from the tool: quadrant by quadrant, the
+// first turned on its diagonal, the last on the other one.
+function hilbert(order, d) {
+  if (order === 0) return [0, 0];
+  const quarter = Math.pow(4, order - 1);
+  const half = Math.pow(2, order - 1);
+  const [x, y] = hilbert(order - 1, d % quarter);
+  switch (Math.floor(d / quarter)) {
+    case 0: return [y, x];
+    case 1: return [x, y + half];
+    case 2: return [x + half, y + half];
+    default: return [2 * half - 1 - y, half - 1 - x];
+  }
+}
+
+// The pixel at the middle of the cell of ADDRESS on a map of the whole
+// space, 3 pixels a cell of /16.
+function middleOf(address) {
+  const bytes = address.split(".").map(Number);
+  const [x, y] = hilbert(8, bytes[0] * 256 + bytes[1]);
+  return [3 * x + 1, 3 * y + 1];
+}
+
+function write(name, text) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+function run(args) {
+  const done = childProcess.spawnSync(tool, args,
+                                      { cwd: work, maxBuffer: 1 << 28 });
+  assert.ok(done.status === 0 || done.status === 1 || done.status === 2,
+            "netmask-check " + args.join(" ") + ": " + done.stderr);
+  return done.stdout;
+}
+
+function draw(format, args) {
+  const out = path.join(work, "map-" + draws++ + "." + format);
+  fs.writeFileSync(out, run(["--format=" + format].concat(args)));
+  return out;
+}
+let draws = 0;
+
+const shades = {
+  all: [0x1f, 0x4e, 0x79],
+  some: [0x8f, 0xb3, 0xd9],
+  none: [0xff, 0xff, 0xff],
+  unchanged: [0xd9, 0xd9, 0xd9],
+};
+
+const tests = [];
+function test(name, body) { tests.push({ name, body }); }
+
+let browser;
+// A page that records every request and every error it makes.
+async function open(file) {
+  const page = await browser.newPage({ viewport: { width: 1300, height: 1100 } });
+  page.requests = [];
+  page.errors = [];
+  page.on("request", (request) => page.requests.push(request.url()));
+  page.on("console", (message) => {
+    if (message.type() === "error") page.errors.push(message.text());
+  });
+  page.on("pageerror", (error) => page.errors.push(String(error)));
+  await page.goto("file://" + file);
+  return page;
+}
+
+// The colours at POINTS of a screenshot of FILE, read by the browser's own
+// PNG decoder from the screenshot's bytes.
+async function pixels(file, points) {
+  const page = await open(file);
+  const shot = await page.screenshot({ fullPage: true });
+  await page.close();
+  const reader = await browser.newPage();
+  await reader.setContent("<canvas></canvas>");
+  const colours = await reader.evaluate(async ({ png, points }) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + png;
+    await image.decode();
+    const canvas = document.querySelector("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    return points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
+  }, { png: shot.toString("base64"), points });
+  await reader.close();
+  return colours;
+}
+
+test("the SVG shades the cells where the curve puts them", async () => {
+  const with10 = write("with10.rules", "10/8\n192.168.1.0/24\n8.8/16\n");
+  const without10 = write("without10.rules", "172.16/12\n");
+  const points = [middleOf("10.0.0.0"), middleOf("10.255.0.0"),
+                  middleOf("192.168.0.0"), middleOf("8.8.0.0"),
+                  middleOf("11.0.0.0"), middleOf("8.9.0.0")];
+  assert.deepStrictEqual(await pixels(draw("svg", ["-f", with10]), points),
+                         [shades.all, shades.all, shades.some, shades.all,
+                          shades.none, shades.none]);
+  assert.deepStrictEqual(
+      await pixels(draw("svg", ["-f", without10]), points.slice(0, 2)),
+      [shades.none, shades.none]);
+});
+
+// What the browser's XML parser says of TEXT: "" where it is well formed.
+async function xmlError(text) {
+  const page = await browser.newPage();
+  const error = await page.evaluate((svg) => {
+    const parsed = new DOMParser().parseFromString(svg, "image/svg+xml");
+    const failure = parsed.querySelector("parsererror");
+    return failure ? failure.textContent : "";
+  }, text);
+  await page.close();
+  return error;
+}
+
+test("the SVG is XML, and the same bytes from run to run", async () => {
+  const rules = write("xml.rules", "10/8\n1.2.3.4\n");
+  const first = fs.readFileSync(draw("svg", ["-f", rules]));
+  const second = fs.readFileSync(draw("svg", ["-f", rules]));
+  assert.ok(first.equals(second));
+  assert.strictEqual(await xmlError(first.toString("utf8")), "");
+});
+
+test("a zoom draws a network in finer cells", async () => {
+  const rules = write("zoom.rules", "10.1.0.0/16\n");
+  // In 10/8 as cells of /24, 10.1/16 is the second block of 256 cells.
+  const cell = 256 + 7;
+  const [x, y] = hilbert(8, cell);
+  const [outside] = hilbert(8, 512);
+  assert.deepStrictEqual(
+      await pixels(draw("svg", ["--map=10/8", "-f", rules]),
+                   [[3 * x + 1, 3 * y + 1], [3 * outside + 1, 3 * hilbert(8, 512)[1] + 1]]),
+      [shades.all, shades.none]);
+});
+
+test("pointing at 10/8 shows its range and its rule, and asks for nothing",
+     async () => {
+  const rules = write("point.rules", "# who may\n10/8\n192.168.1.0/24\n");
+  const file = draw("html", ["-f", rules]);
+  const page = await open(file);
+  const [px, py] = middleOf("10.3.0.0");
+  const box = await page.locator("#map").boundingBox();
+  await page.mouse.move(box.x + px, box.y + py);
+  const shown = await page.locator("#cell").innerText();
+  assert.match(shown, /10\.3\.0\.0\/16: 10\.3\.0\.0 to 10\.3\.255\.255/);
+  assert.match(shown, /point\.rules:2 `10\/8'/);
+  assert.match(shown, /allowed: 65536 of 65536 addresses \(100%\)/);
+  // The keyboard moves from there.
+  await page.locator("#map").focus();
+  await page.keyboard.press("ArrowDown");
+  assert.match(await page.locator("#cell").innerText(), /^[0-9.]+\/16:/);
+  // The box answers for an address.
+  await page.locator("#address").fill("192.168.1.9");
+  await page.locator("#ask button").click();
+  assert.match(await page.locator("#answer").innerText(),
+               /192\.168\.1\.9: allowed by \S*point\.rules:3 `192\.168\.1\.0\/24'/);
+  await page.locator("#address").fill("192.168.2.9");
+  await page.locator("#ask button").click();
+  assert.match(await page.locator("#answer").innerText(), /no rule allows it/);
+  assert.deepStrictEqual(page.requests, ["file://" + file]);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
+test("a change's page tells what it lets in, and by which rule", async () => {
+  const older = write("old.rules", "10/8\n172.16.1.0/24\n");
+  const newer = write("new.rules", "10/8\n11/8\n");
+  const file = draw("html", ["--diff", older, newer]);
+  const page = await open(file);
+  const box = await page.locator("#map").boundingBox();
+  const [px, py] = middleOf("11.0.0.0");
+  await page.mouse.move(box.x + px, box.y + py);
+  const shown = await page.locator("#cell").innerText();
+  assert.match(shown, /lets in 65536 of 65536/);
+  assert.match(shown, /new\.rules:2 `11\/8' \(new\)/);
+  const [ox, oy] = middleOf("172.16.0.0");
+  await page.mouse.move(box.x + ox, box.y + oy);
+  assert.match(await page.locator("#cell").innerText(),
+               /old\.rules:2 `172\.16\.1\.0\/24' \(old\)/);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+  const [unchanged] = await pixels(draw("svg", ["--diff", older, newer]),
+                                   [middleOf("10.9.0.0")]);
+  assert.deepStrictEqual(unchanged, shades.unchanged);
+});
+
+test("hostile texts and names reach the page as text, and run no script",
+     async () => {
+  const name = "<script>x'\"&\u00e9.rules";
+  const rules = write(name,
+      "10.0.0.0/8 <script>window.pwned=1</script>\n" +
+      "10.1.0.0/16 \"><img src=x onerror=window.pwned=2>\n" +
+      "10.2.0.0/16 a&b\u00e9\xff\n");
+  for (const format of ["html", "svg"]) {
+    const file = draw(format, ["-f", rules]);
+    const page = await open(file);
+    if (format === "html") {
+      const box = await page.locator("#map").boundingBox();
+      const [px, py] = middleOf("10.1.0.0");
+      await page.mouse.move(box.x + px, box.y + py);
+      const shown = await page.locator("#cell").innerText();
+      assert.ok(shown.includes("<script>window.pwned=1</script>"), shown);
+      assert.ok(shown.includes("\"><img src=x onerror=window.pwned=2>"), shown);
+      assert.ok(shown.includes("<script>x"), shown);
+      assert.strictEqual(await page.locator("img").count(), 0);
+      assert.strictEqual(await page.locator("script").count(), 2);
+    }
+    if (format === "svg") {
+      assert.strictEqual(await xmlError(fs.readFileSync(file, "utf8")), "");
+      assert.ok((await page.locator("title").first().textContent()).includes("<script>x"));
+    }
+    assert.strictEqual(await page.evaluate(() => window.pwned), undefined);
+    assert.deepStrictEqual(page.errors, [], format);
+    await page.close();
+  }
+});
+
+(async () => {
+  const executablePath = process.env.CHROMIUM ||
+      childProcess.execSync("command -v chromium", { shell: "/bin/sh" }).toString().trim();
+  browser = await chromium.launch({
+    executablePath,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update",
+           "--disable-sync"],
+  });
+  let passed = 0;
+  let failed = 0;
+  for (const { name, body } of tests) {
+    try {
+      await body();
+      ++passed;
+      console.log("ok: " + name);
+    } catch (error) {
+      ++failed;
+      console.log("FAILED: " + name + "\n" + (error && error.stack));
+    }
+  }
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+  console.log(passed + " passed, " + failed + " failed");
+  process.exit(failed === 0 ? 0 : 1);
+})();
