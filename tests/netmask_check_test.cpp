@@ -976,10 +976,16 @@ TEST(NetmaskCheckMap, TheCurvePlacesEveryCellOnceEachBesideTheLast) {
 
 netmask_check::Map map_of_rules(const std::string &rules, std::uint32_t network,
                                 int length) {
-  netmask_check::RuleList list = list_of(rules);
+  const netmask_check::MapGrid grid =
+      netmask_check::MapGrid::of(network, length);
+  netmask_check::CellNamer names(grid);
+  netmask_check::RuleList list;
+  list.told = &names;
+  list.sources.push_back(0);
+  netmask_check::add_file_text(&list, 0, rules);
   const netmask_check::Allowed allowed = netmask_check::allowed_by(list);
-  return netmask_check::map_of(netmask_check::MapGrid::of(network, length),
-                               allowed.ranges, list.sources, &list);
+  return netmask_check::map_of(grid, allowed.ranges, list.sources, &list,
+                               &names);
 }
 
 const netmask_check::MapCell &cell_of(const netmask_check::Map &map,

@@ -94,26 +94,35 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
   data += ",\"sources\":" + json_array(names.size(), [&](std::size_t s) {
             return json_plain(names[s]);
           });
-  // Each rule as [source, line, network, length], the source -1 - s for a
-  // change's old side, then 0 for a host's text, or its text where it is
-  // not the block's dotted form.
+  // Each rule as four numbers: its source, -1 - s for a change's old side;
+  // its line; its network, or for a rule within one cell, where it starts in
+  // that cell; and its length. Its text, by its index, where it is not its
+  // block's dotted form: 0 for a host's address alone.
   data += ",\"rules\":" + json_array(map.rules.size(), [&](std::size_t r) {
             const MapRule &rule = map.rules[r];
             const long long source =
                 rule.of_old
                     ? -1 - static_cast<long long>(rule.name.place.source)
                     : static_cast<long long>(rule.name.place.source);
-            std::string entry = "[" + std::to_string(source) + "," +
-                                std::to_string(rule.name.place.line) + "," +
-                                std::to_string(rule.block.network) + "," +
-                                std::to_string(rule.block.length);
-            if (rule.form == MapRule::Form::host) {
-              entry += ",0";
-            } else if (rule.form == MapRule::Form::told) {
-              entry += "," + json_plain(quoted(rule.name.text));
-            }
-            return entry + "]";
+            const std::uint64_t network =
+                rule.block.length >= grid.cell_length
+                    ? (rule.block.network - grid.network) % grid.cell_size()
+                    : rule.block.network;
+            return std::to_string(source) + "," +
+                   std::to_string(rule.name.place.line) + "," +
+                   std::to_string(network) + "," +
+                   std::to_string(rule.block.length);
           });
+  std::string texts;
+  for (std::size_t r = 0; r < map.rules.size(); ++r) {
+    const MapRule &rule = map.rules[r];
+    if (rule.form == MapRule::Form::with_length) continue;
+    texts +=
+        (texts.empty() ? "\"" : ",\"") + std::to_string(r) + "\":" +
+        (rule.form == MapRule::Form::host ? std::string("0")
+                                          : json_plain(quoted(rule.name.text)));
+  }
+  data += ",\"texts\":{" + texts + "}";
   data +=
       ",\"cellRules\":" + json_array(map.cells.size() * 3, [&](std::size_t i) {
         const std::uint32_t rule = map.cells[i / 3].rules[i % 3];
@@ -171,20 +180,29 @@ constexpr char script[] = R"page(
     return part + " of " + cellSize + " addresses (" +
            (100 * part / cellSize).toFixed(whole ? 0 : 1) + "%)";
   }
+  // The rules that CELL names, each with where it lies: a rule within one
+  // cell is held by where it starts in it.
   function rulesOf(cell) {
     var rules = [];
     for (var i = 0; i < 3; ++i) {
       var r = data.cellRules[3 * cell + i];
-      if (r >= 0) rules.push(data.rules[r]);
+      if (r < 0) continue;
+      var length = data.rules[4 * r + 3];
+      var network = data.rules[4 * r + 2];
+      if (length >= data.cellLength) network += data.network + cell * cellSize;
+      rules.push({ source: data.rules[4 * r], line: data.rules[4 * r + 1],
+                   network: network, length: length, text: data.texts[r] });
     }
     return rules;
   }
   function named(rule) {
-    var old = rule[0] < 0;
-    var text = rule.length < 5 ? "`" + dotted(rule[2]) + "/" + rule[3] + "'"
-             : rule[4] === 0 ? "`" + dotted(rule[2]) + "'" : rule[4];
-    return data.sources[old ? -1 - rule[0] : rule[0]] + ":" + rule[1] + " " +
-           text + (data.change ? (old ? " (old)" : " (new)") : "");
+    var old = rule.source < 0;
+    var text = rule.text === undefined
+        ? "`" + dotted(rule.network) + "/" + rule.length + "'"
+        : rule.text === 0 ? "`" + dotted(rule.network) + "'" : rule.text;
+    return data.sources[old ? -1 - rule.source : rule.source] + ":" +
+           rule.line + " " + text +
+           (data.change ? (old ? " (old)" : " (new)") : "");
   }
   function show(x, y) {
     if (x < 0 || y < 0 || x >= data.width || y >= data.side) return;
@@ -256,12 +274,13 @@ constexpr char script[] = R"page(
     }
     var cell = Math.floor((value - data.network) / cellSize);
     var holding = rulesOf(cell).filter(function (rule) {
-      return value >= rule[2] && value < rule[2] + Math.pow(2, 32 - rule[3]);
+      return value >= rule.network &&
+             value < rule.network + Math.pow(2, 32 - rule.length);
     });
     if (holding.length > 0) {
       var rule = holding[0];
       answer.textContent = text + (data.change
-          ? (rule[0] < 0 ? ": the change shuts it out; the old side let it in by "
+          ? (rule.source < 0 ? ": the change shuts it out; the old side let it in by "
                          : ": the change lets it in, by ")
           : ": allowed by ") + named(rule);
     } else if (!data.withRules) {

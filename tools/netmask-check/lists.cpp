@@ -57,6 +57,9 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   allow_pending_ = false;
   if (line.ends_in_cr) ++crlf_rules;
   const Explanation explained = explain(line.reading);
+  if (told != nullptr && explained.allows) {
+    told->allowing(explained, {source, line.number}, line.text);
+  }
   if (ranges_only) {
     if (explained.allows) ranges.push_back({explained.first, explained.last});
     if (explained.all_texts && !any_all_texts()) first_all_texts = 0;

@@ -153,8 +153,18 @@ class Chunked {
   std::size_t size_ = 0;
 };
 
+// Told of each rule that allows as a list is read, for what needs no more
+// of a rule than that, and no list kept whole: a map's rules of each cell.
+class AllowingRules {
+ public:
+  virtual ~AllowingRules() = default;
+  virtual void allowing(const Explanation &explained, Place place,
+                        std::string_view text) = 0;
+};
+
 class RuleList {
  public:
+  AllowingRules *told = nullptr;
   // Only what the list allows is needed: each rule is kept as its range
   // alone, in ranges, and no text or trap is looked at.
   bool ranges_only = false;

@@ -92,8 +92,9 @@ void bounds_of(const MapGrid &grid, const Block &block, int *x, int *y,
 // cells marked as drawn.
 void add_shapes(const std::vector<Range> &ranges, CellClass shown, Map *map) {
   const MapGrid &grid = map->grid;
+  // A block of one cell is drawn as its cell.
   each_block(ranges, [&](const Block &block) {
-    if (block.length > grid.cell_length) return;
+    if (block.length >= grid.cell_length) return;
     MapShape shape{block, shown, 0, 0, 0, 0};
     bounds_of(grid, block, &shape.x, &shape.y, &shape.width, &shape.height);
     const auto first = static_cast<std::uint32_t>(
@@ -146,6 +147,20 @@ CellClass class_of_change(const MapCell &cell) {
   return cell.allowed > 0 ? CellClass::unchanged : CellClass::none;
 }
 
+// A rule as a map names it: its text cut to 64 bytes, and whether that is
+// the dotted form of its block, which a page need not hold again.
+MapRule rule_of(Place place, std::string text, const Block &block,
+                bool of_old) {
+  if (text.size() > shown_of_a_rule) text.resize(shown_of_a_rule);
+  MapRule::Form form = MapRule::Form::told;
+  if (text == DottedText(block.network, block.length).view()) {
+    form = MapRule::Form::with_length;
+  } else if (block.length == 32 && text == DottedText(block.network).view()) {
+    form = MapRule::Form::host;
+  }
+  return {{place, std::move(text)}, block, of_old, form};
+}
+
 // The rules that cells name: each at most once in the map's table. A cell
 // is offered its rules one by one, and keeps the three widest.
 class RuleTable {
@@ -195,15 +210,8 @@ class RuleTable {
     const auto entry = static_cast<std::uint32_t>(map_->rules.size());
     std::string text = list_.text(rule.rule());
     if (text.size() > shown_of_a_rule) text.resize(shown_of_a_rule);
-    const Block block{rule.first(), rule.length()};
-    MapRule::Form form = MapRule::Form::told;
-    if (text == DottedText(block.network, block.length).view()) {
-      form = MapRule::Form::with_length;
-    } else if (block.length == 32 && text == DottedText(block.network).view()) {
-      form = MapRule::Form::host;
-    }
-    map_->rules.push_back(
-        {{list_.place(rule.rule()), std::move(text)}, block, of_old_, form});
+    map_->rules.push_back(rule_of(list_.place(rule.rule()), text,
+                                  {rule.first(), rule.length()}, of_old_));
     entries_.emplace(rule.rule(), entry);
     return entry;
   }
@@ -215,36 +223,6 @@ class RuleTable {
   MapCell *cell_ = nullptr;
   const Ranged *best_[3] = {nullptr, nullptr, nullptr};
 };
-
-// Each cell's rules: those that allow any of its addresses. Rules are CIDR
-// blocks, so those over a cell's first address nest, and are kept open in
-// one sweep in order of their first address.
-void name_rules_of_list(const RuleList &list, Map *map) {
-  const MapGrid &grid = map->grid;
-  const std::vector<Ranged> &order = list.in_range_order();
-  RuleTable table(list, false, map);
-  std::vector<const Ranged *> open;
-  std::size_t next = 0;
-  const auto open_rule = [&](const Ranged &rule) {
-    while (!open.empty() && open.back()->last() < rule.first()) open.pop_back();
-    open.push_back(&rule);
-  };
-  for (; next < order.size() && order[next].first() < grid.network; ++next) {
-    open_rule(order[next]);
-  }
-  for (std::uint32_t c = 0; c < grid.cells(); ++c) {
-    const std::uint32_t first = grid.first_of(c);
-    const auto last = static_cast<std::uint32_t>(first + grid.cell_size() - 1);
-    while (!open.empty() && open.back()->last() < first) open.pop_back();
-    MapCell &cell = map->cells[c];
-    for (const Ranged *rule : open) table.offer(&cell, *rule);
-    for (; next < order.size() && order[next].first() <= last; ++next) {
-      open_rule(order[next]);
-      table.offer(&cell, order[next]);
-    }
-  }
-  table.finish();
-}
 
 // Each cell's rules behind what changed in it: those of LIST that let in
 // what of RANGES lies in the cell, each once.
@@ -314,8 +292,87 @@ void MapGrid::place(std::uint32_t cell, int *x, int *y) const {
   *x += static_cast<int>(cell / per_square) * side;
 }
 
+CellNamer::CellNamer(const MapGrid &grid) : grid_(grid), cells_(grid.cells()) {}
+
+void CellNamer::Named::offer(const Candidate &candidate, std::uint64_t times) {
+  count += times;
+  const auto wider = [](const Candidate &a, const Candidate &b) {
+    return a.block.length != b.block.length ? a.block.length < b.block.length
+                                            : a.order < b.order;
+  };
+  if (kept == 3 && !wider(candidate, best[2])) return;
+  int at = kept < 3 ? kept++ : 2;
+  best[at] = candidate;
+  for (; at > 0 && wider(best[at], best[at - 1]); --at) {
+    std::swap(best[at], best[at - 1]);
+  }
+}
+
+void CellNamer::allowing(const Explanation &explained, Place place,
+                         std::string_view text) {
+  const Block block{explained.first, explained.length};
+  const std::uint64_t order = next_++;
+  const std::uint64_t last =
+      grid_.network + ((std::uint64_t{1} << (32 - grid_.length)) - 1);
+  if (block.last() < grid_.network || block.network > last) return;
+  Candidate candidate{order, block, place,
+                      std::string(text.substr(0, shown_of_a_rule))};
+  if (block.length >= grid_.cell_length) {
+    const auto cell = static_cast<std::uint32_t>(
+        (block.network - grid_.network) / grid_.cell_size());
+    cells_[cell].offer(candidate, 1);
+    return;
+  }
+  // Wider than a cell: once a block, of which there are fewer than cells.
+  const std::uint64_t key = std::uint64_t{block.network} << 6 |
+                            static_cast<std::uint64_t>(block.length);
+  auto &wide = wide_.emplace(key, std::make_pair(block, Named{})).first->second;
+  wide.second.offer(candidate, 1);
+}
+
+void CellNamer::name(Map *map) const {
+  std::vector<Named> cells = cells_;
+  for (const auto &keyed : wide_) {
+    const auto &wide = keyed.second;
+    const Block &block = wide.first;
+    // A block that holds the whole network holds each of its cells.
+    std::uint32_t first = 0;
+    std::uint32_t count = grid_.cells();
+    if (block.length > grid_.length) {
+      first = static_cast<std::uint32_t>((block.network - grid_.network) /
+                                         grid_.cell_size());
+      count = std::uint32_t{1} << (grid_.cell_length - block.length);
+    }
+    for (std::uint32_t c = first; c < first + count; ++c) {
+      Named &named = cells[c];
+      for (int i = 0; i < wide.second.kept; ++i) {
+        named.offer(wide.second.best[i], 0);
+      }
+      named.count += wide.second.count;
+    }
+  }
+  std::unordered_map<std::uint64_t, std::uint32_t> entries;
+  for (std::uint32_t c = 0; c < cells.size(); ++c) {
+    MapCell &cell = map->cells[c];
+    cell.rule_count = cells[c].count;
+    for (int i = 0; i < cells[c].kept; ++i) {
+      const Candidate &rule = cells[c].best[i];
+      auto found = entries.find(rule.order);
+      if (found == entries.end()) {
+        found = entries
+                    .emplace(rule.order,
+                             static_cast<std::uint32_t>(map->rules.size()))
+                    .first;
+        map->rules.push_back(rule_of(rule.place, rule.text, rule.block, false));
+      }
+      cell.rules[i] = found->second;
+    }
+  }
+}
+
 Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
-           const std::vector<std::uint32_t> &sources, const RuleList *list) {
+           const std::vector<std::uint32_t> &sources, const RuleList *list,
+           const CellNamer *names) {
   Map map;
   map.grid = grid;
   map.sources = sources;
@@ -330,10 +387,10 @@ Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
   if (list != nullptr) {
     map.allows_everything = list->any_all_texts();
     map.everything_by = everything_of(list);
-    if (!list->ranges_only) {
-      map.with_rules = true;
-      name_rules_of_list(*list, &map);
-    }
+  }
+  if (names != nullptr) {
+    map.with_rules = true;
+    names->name(&map);
   }
   return map;
 }

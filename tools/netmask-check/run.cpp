@@ -224,6 +224,12 @@ class Runner {
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
       RuleList list;
       list.ranges_only = ranges_only(lists[index]);
+      // The page names each cell's rules, as they are read.
+      std::unique_ptr<CellNamer> names;
+      if (options_.format == Format::html) {
+        names = std::make_unique<CellNamer>(grid());
+        list.told = names.get();
+      }
       bool any_read = false;
       for (const std::uint32_t source : lists[index]) {
         any_read = read(source, &list) || any_read;
@@ -247,7 +253,7 @@ class Runner {
         count_unshown(lists[index], list);
       }
       if (options_.summary || options_.summary_only) summary(index, &list);
-      if (is_map(options_.format)) draw_map(index, &list);
+      if (is_map(options_.format)) draw_map(&list, names.get());
       if (!options_.addresses.empty()) {
         const std::unique_ptr<AddressIndex> addresses =
             verdicts ? nullptr : std::make_unique<AddressIndex>(list);
@@ -269,10 +275,11 @@ class Runner {
     return MapGrid::of(options_.map_network, options_.map_length);
   }
 
-  void draw_map(std::uint32_t /*index*/, RuleList *list) {
+  void draw_map(RuleList *list, const CellNamer *names) {
+    list->told = nullptr;
     const Allowed allowed =
         list->ranges_only ? take_allowed(list) : allowed_by(*list);
-    printer_->map(map_of(grid(), allowed.ranges, list->sources, list));
+    printer_->map(map_of(grid(), allowed.ranges, list->sources, list, names));
   }
 
   void summary(std::uint32_t index, RuleList *list) {
@@ -342,7 +349,7 @@ class Runner {
     const bool summary_alone = options_.summary_only && !answers_asked();
     const bool verdicts_alone = printer_->renders().lines_as_read;
     // A picture of what the list allows, with no rule named in it.
-    const bool picture_alone = options_.format == Format::svg;
+    const bool picture_alone = is_map(options_.format);
     if (!(summary_alone || verdicts_alone || picture_alone) ||
         !options_.errors.empty()) {
       return false;
