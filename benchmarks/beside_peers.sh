@@ -152,6 +152,21 @@ echo "| review of 1M networks | ${best[0]} s | $((best[1] / 1024)) MB, $review_b
 ours=(-f "$n" --addresses "$work/addresses-1m")
 measure_pair
 echo "| 1M addresses against 1M networks | ${best[0]} s | $((best[1] / 1024)) MB |"
+# The maps, beside --summary-only of the same list, and the size of each.
+if [ "$large" = 1 ]; then
+  for format in summary-only svg html; do
+    if [ "$format" = summary-only ]; then
+      ours=(--summary-only -f "$work/networks-10m")
+    else
+      ours=(--format="$format" -f "$work/networks-10m")
+    fi
+    measure_pair
+    size=$(wc -c <"$work/ours-out")
+    awk -v task="${ours[0]}" -v s="${best[0]}" -v k="${best[1]}" -v b="$size" 'BEGIN {
+      printf "| %s of 10M networks | %s s | %d MB, %.1f KB written |\n", task, s, k / 1024, b / 1024
+    }'
+  done
+fi
 } >"$tables"
 cat "$tables"
 

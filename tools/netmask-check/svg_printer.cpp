@@ -154,7 +154,7 @@ class SvgMap {
   void add_everything(std::vector<std::string> *lines, bool everything,
                       const RuleName &by, const std::string &when) const {
     if (!everything) return;
-    std::string line = when + "a rule of length 0";
+    std::string line = (when.empty() ? "A" : when + "a") + " rule of length 0";
     if (!by.text.empty() || by.place.line != 0) {
       line += ", " + where(by) + ",";
     }
