@@ -316,10 +316,8 @@ class HtmlPrinter final : public SilentPrinter {
     write("</style>\n</head>\n<body>\n<h1>");
     write(xml(map_title(map, source_names())));
     write("</h1>\n<main>\n<div>");
-    std::string svg = map_svg(map, source_names());
     // Focusable, for the keyboard.
-    svg.replace(0, 4, "<svg tabindex=\"0\"");
-    write(svg);
+    write(map_svg(map, source_names(), MapImage::in_page));
     write(
         "</div>\n<aside>\n<h2>The cell pointed at</h2>\n<div id=\"cell\" "
         "aria-live=\"polite\"><p>Point at a cell, or focus the map and move "

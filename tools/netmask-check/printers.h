@@ -28,8 +28,10 @@ std::unique_ptr<Printer> html_printer(std::FILE *out,
 
 // The SVG of a map, which the page holds too, and its title; the names are
 // each source's as a finding starts with it.
-std::string map_svg(const Map &map,
-                    const std::vector<std::string> &place_names);
+// In a page, the image takes the focus, for the keyboard.
+enum class MapImage { alone, in_page };
+std::string map_svg(const Map &map, const std::vector<std::string> &place_names,
+                    MapImage image = MapImage::alone);
 std::string map_title(const Map &map,
                       const std::vector<std::string> &place_names);
 // TEXT, already printable ASCII, with XML's and HTML's special characters

@@ -106,7 +106,7 @@ class SvgMap {
     return lines;
   }
 
-  std::string svg() const {
+  std::string svg(MapImage image) const {
     const int width = map_pixels;
     const int height = height_ + legend_height();
     std::string svg =
@@ -114,7 +114,8 @@ class SvgMap {
         number(width) + " " + number(height) + "\" width=\"" + number(width) +
         "\" height=\"" + number(height) +
         "\" role=\"img\" aria-labelledby=\"map-title map-desc\" "
-        "font-family=\"sans-serif\" id=\"map\">";
+        "font-family=\"sans-serif\" id=\"map\"" +
+        (image == MapImage::in_page ? " tabindex=\"0\"" : "") + ">";
     svg += "<title id=\"map-title\">" + xml(title()) + "</title>";
     std::string description;
     for (const std::string &line : lines()) {
@@ -329,9 +330,9 @@ std::string map_title(const Map &map,
   return SvgMap(map, place_names).title();
 }
 
-std::string map_svg(const Map &map,
-                    const std::vector<std::string> &place_names) {
-  return SvgMap(map, place_names).svg();
+std::string map_svg(const Map &map, const std::vector<std::string> &place_names,
+                    MapImage image) {
+  return SvgMap(map, place_names).svg(image);
 }
 
 std::unique_ptr<Printer> svg_printer(std::FILE *out,
