@@ -1029,6 +1029,27 @@ TEST(NetmaskCheckMap, CellsHoldWhatTheListAllowsAndTheRulesThatDo) {
   EXPECT_EQ(map.labels[10].text, "10");
 }
 
+// A rule wider than a cell is named in each cell of it, counted once in
+// each, however often the list repeats it.
+TEST(NetmaskCheckMap, AWideRuleIsNamedInEachOfItsCells) {
+  const netmask_check::Map map =
+      map_of_rules("10.5.0.0/16\n10/8\n10/8\n0/0\n10.0.0.0/8\n", 0, 0);
+  for (const std::uint32_t address : {0x0a000000U, 0x0a050000U, 0x0affffffU}) {
+    const netmask_check::MapCell &cell = cell_of(map, address);
+    ASSERT_NE(cell.rules[2], UINT32_MAX);
+    EXPECT_EQ(map.rules[cell.rules[0]].name.text, "0/0");
+    EXPECT_EQ(map.rules[cell.rules[1]].name.text, "10/8");
+    EXPECT_EQ(map.rules[cell.rules[1]].name.place.line, 2U);
+    EXPECT_EQ(map.rules[cell.rules[2]].name.place.line, 3U);
+    EXPECT_EQ(cell.rule_count, address == 0x0a050000U ? 5U : 4U);
+  }
+  const netmask_check::MapCell &outside = cell_of(map, 0x0b000000U);
+  EXPECT_EQ(outside.rule_count, 1U);
+  EXPECT_EQ(map.rules[outside.rules[0]].name.text, "0/0");
+  EXPECT_TRUE(map.allows_everything);
+  EXPECT_EQ(map.everything_by.text, "0/0");
+}
+
 // A zoom draws one network, in cells 16 bits longer, at most /32.
 TEST(NetmaskCheckMap, AZoomDrawsOneNetworkInFinerCells) {
   using netmask_check::CellClass;
