@@ -52,6 +52,9 @@ constexpr char change_patterns[] =
 std::string number(std::uint64_t value) {
   return std::to_string(value);
 }
+std::string number(int value) {
+  return std::to_string(value);
+}
 
 std::string counted(const BlockCount &count) {
   return count_of(count.addresses, "address", "addresses") + " in " +
