@@ -62,13 +62,14 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
   const MapGrid &grid = map.grid;
   std::vector<std::uint32_t> at(static_cast<std::size_t>(grid.width()) *
                                 static_cast<std::size_t>(grid.side));
-  std::string shown;
+  std::string classes;
   for (std::uint32_t c = 0; c < map.cells.size(); ++c) {
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     grid.place(c, &x, &y);
     at[static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.width()) +
        static_cast<std::size_t>(x)] = c;
-    shown += class_letter(map.cells[c].shown);
+    classes += class_letter(map.cells[c].shown);
   }
   const auto field = [&](std::uint32_t MapCell::*of) {
     return json_array(map.cells.size(), [&](std::size_t c) {
@@ -83,7 +84,7 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
       ",\"side\":" + std::to_string(grid.side) +
       ",\"change\":" + (map.of_change ? "true" : "false") +
       ",\"withRules\":" + (map.with_rules ? "true" : "false") +
-      ",\"shown\":\"" + shown + "\",\"at\":" +
+      ",\"shown\":\"" + classes + "\",\"at\":" +
       json_array(at.size(),
                  [&](std::size_t i) { return std::to_string(at[i]); }) +
       ",\"allowed\":" + field(&MapCell::allowed);

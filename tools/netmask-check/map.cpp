@@ -50,20 +50,31 @@ std::uint32_t last_of(const MapGrid &grid) {
                             (std::uint64_t{1} << (32 - grid.length)) - 1);
 }
 
-// Adds each range's addresses to the cells it covers, into FIELD.
-void add_counts(const MapGrid &grid, const std::vector<Range> &ranges,
-                std::uint32_t MapCell::*field, std::vector<MapCell> *cells) {
+// Each piece of RANGES, which lie within the grid, cut at the cells'
+// edges: its cell, and its first and last address, to EACH.
+template <typename Each>
+void each_piece(const MapGrid &grid, const std::vector<Range> &ranges,
+                const Each &each) {
   const std::uint64_t size = grid.cell_size();
   for (const Range &range : ranges) {
-    std::uint64_t at = range.first;
-    while (at <= range.last) {
+    for (std::uint64_t at = range.first; at <= range.last;) {
       const auto cell = static_cast<std::uint32_t>((at - grid.network) / size);
-      const std::uint64_t cell_last = grid.first_of(cell) + size - 1;
-      const std::uint64_t end = std::min<std::uint64_t>(cell_last, range.last);
-      (*cells)[cell].*field += static_cast<std::uint32_t>(end - at + 1);
+      const std::uint64_t end =
+          std::min<std::uint64_t>(grid.first_of(cell) + size - 1, range.last);
+      each(cell, at, end);
       at = end + 1;
     }
   }
+}
+
+// Adds each range's addresses to the cells it covers, into FIELD.
+void add_counts(const MapGrid &grid, const std::vector<Range> &ranges,
+                std::uint32_t MapCell::*field, std::vector<MapCell> *cells) {
+  each_piece(grid, ranges,
+             [&](std::uint32_t cell, std::uint64_t at, std::uint64_t end) {
+               (*cells)[cell].*field +=
+                   static_cast<std::uint32_t>(end - at + 1);
+             });
 }
 
 // A rectangle of the cells of BLOCK, which is at least one cell wide.
@@ -73,9 +84,13 @@ void bounds_of(const MapGrid &grid, const Block &block, int *x, int *y,
       (block.network - grid.network) >> (32 - grid.cell_length));
   const auto count = static_cast<std::uint32_t>(
       std::uint64_t{1} << (grid.cell_length - block.length));
-  int left = grid.width(), top = grid.side, right = -1, bottom = -1;
+  int left = grid.width();
+  int top = grid.side;
+  int right = -1;
+  int bottom = -1;
   for (std::uint32_t cell = first; cell < first + count; ++cell) {
-    int cx = 0, cy = 0;
+    int cx = 0;
+    int cy = 0;
     grid.place(cell, &cx, &cy);
     left = std::min(left, cx);
     top = std::min(top, cy);
@@ -228,39 +243,29 @@ class RuleTable {
 // what of RANGES lies in the cell, each once.
 void name_rules_of_change(const RuleList &list, bool of_old,
                           const std::vector<Range> &ranges, Map *map) {
-  const MapGrid &grid = map->grid;
   const std::vector<Ranged> &order = list.in_range_order();
   RuleTable table(list, of_old, map);
   std::vector<std::uint32_t> offered_to(list.size(), UINT32_MAX);
   std::size_t next = 0;
-  std::vector<const Ranged *> open;
-  // What changed, cut at the cells' edges, each piece in one cell.
-  for (const Range &range : ranges) {
-    std::uint64_t at = range.first;
-    while (at <= range.last) {
-      const auto c =
-          static_cast<std::uint32_t>((at - grid.network) / grid.cell_size());
-      const std::uint64_t end = std::min<std::uint64_t>(
-          grid.first_of(c) + grid.cell_size() - 1, range.last);
-      const auto offer = [&](const Ranged &rule) {
-        if (offered_to[rule.rule()] == c) return;
-        offered_to[rule.rule()] = c;
-        table.offer(&map->cells[c], rule);
-      };
-      for (; next < order.size() && order[next].first() <= end; ++next) {
-        while (!open.empty() && open.back()->last() < order[next].first()) {
-          open.pop_back();
+  std::vector<const Ranged *> open;  // nested, as CIDR blocks are
+  each_piece(
+      map->grid, ranges,
+      [&](std::uint32_t cell, std::uint64_t at, std::uint64_t end) {
+        const auto offer = [&](const Ranged &rule) {
+          if (rule.last() < at || offered_to[rule.rule()] == cell) return;
+          offered_to[rule.rule()] = cell;
+          table.offer(&map->cells[cell], rule);
+        };
+        for (; next < order.size() && order[next].first() <= end; ++next) {
+          while (!open.empty() && open.back()->last() < order[next].first()) {
+            open.pop_back();
+          }
+          open.push_back(&order[next]);
+          offer(order[next]);
         }
-        open.push_back(&order[next]);
-        if (order[next].last() >= at) offer(order[next]);
-      }
-      while (!open.empty() && open.back()->last() < at) open.pop_back();
-      for (const Ranged *rule : open) {
-        if (rule->last() >= at) offer(*rule);
-      }
-      at = end + 1;
-    }
-  }
+        while (!open.empty() && open.back()->last() < at) open.pop_back();
+        for (const Ranged *rule : open) offer(*rule);
+      });
   table.finish();
 }
 

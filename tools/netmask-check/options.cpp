@@ -47,6 +47,9 @@ struct Option {
   // Its entry in the manual, in mdoc; null where it shares the entry of the
   // option before it.
   const char *manual;
+  // Called by Parser::take, which cppcheck 2.10 does not see through the
+  // table's lambdas.
+  // cppcheck-suppress unusedStructMember
   void (*apply)(Parser *parser, const std::string &value);
 };
 
@@ -77,7 +80,7 @@ class Parser {
  private:
   void long_argument(const std::string &text);
   void short_arguments(const std::string &letters);
-  void take(const Option &option, const std::string &spelling,
+  void take(const Option *option, const std::string &spelling,
             const std::string &value);
   const Given *first_given_with(unsigned use) const;
   const Given *first_given_without(unsigned use) const;
@@ -690,14 +693,14 @@ Parsed Parser::run() {
 }
 
 // OPTION with its VALUE, once the value is one of its choices.
-void Parser::take(const Option &option, const std::string &spelling,
+void Parser::take(const Option *option, const std::string &spelling,
                   const std::string &value) {
-  if (option.choices != nullptr && choice_index(option.choices, value) < 0) {
-    fail(spelling + " takes " + value_is(option) + ", not " + quoted(value));
+  if (option->choices != nullptr && choice_index(option->choices, value) < 0) {
+    fail(spelling + " takes " + value_is(*option) + ", not " + quoted(value));
     return;
   }
-  given_.push_back({&option, spelling});
-  option.apply(this, value);
+  given_.push_back({option, spelling});
+  option->apply(this, value);
 }
 
 void Parser::long_argument(const std::string &text) {
@@ -711,12 +714,12 @@ void Parser::long_argument(const std::string &text) {
     if (equals != std::string::npos) {
       fail(spelling + " takes no value");
     } else {
-      take(*option, spelling, "");
+      take(option, spelling, "");
     }
   } else if (equals != std::string::npos) {
-    take(*option, spelling, text.substr(equals + 1));
+    take(option, spelling, text.substr(equals + 1));
   } else if (next_ < argc_) {
-    take(*option, spelling, argv_[next_++]);
+    take(option, spelling, argv_[next_++]);
   } else {
     fail(spelling + " takes " + value_is(*option));
   }
@@ -733,13 +736,13 @@ void Parser::short_arguments(const std::string &letters) {
       return;
     }
     if (option->value == nullptr) {
-      take(*option, spelling, "");
+      take(option, spelling, "");
       continue;
     }
     if (i + 1 < letters.size()) {
-      take(*option, spelling, letters.substr(i + 1));
+      take(option, spelling, letters.substr(i + 1));
     } else if (next_ < argc_) {
-      take(*option, spelling, argv_[next_++]);
+      take(option, spelling, argv_[next_++]);
     } else {
       fail(spelling + " takes " + value_is(*option));
     }

@@ -255,20 +255,26 @@ class Runner {
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (is_map(options_.format)) draw_map(&list, names.get());
       if (!options_.addresses.empty()) {
-        const std::unique_ptr<AddressIndex> addresses =
-            verdicts ? nullptr : std::make_unique<AddressIndex>(list);
-        std::uint64_t number = 0;
-        for (const std::string &given : options_.addresses) {
-          const AddressText address{
-              given, given, 0, {command_line_, ++number}, false};
-          answer(verdicts
-                     ? verdict_of(index, *verdicts, address)
-                     : answer_of(index, list, *addresses, address, detail()));
-        }
+        answer_arguments(index, list, verdicts.get());
       }
       if (keep_lists) kept.push_back({std::move(list), std::move(verdicts)});
     }
     if (keep_lists) answer_files(kept);
+  }
+
+  // Each --address, against one list, whole or as VERDICTS.
+  void answer_arguments(std::uint32_t index, const RuleList &list,
+                        const VerdictIndex *verdicts) {
+    const std::unique_ptr<AddressIndex> addresses =
+        verdicts != nullptr ? nullptr : std::make_unique<AddressIndex>(list);
+    std::uint64_t number = 0;
+    for (const std::string &given : options_.addresses) {
+      const AddressText address{
+          given, given, 0, {command_line_, ++number}, false};
+      answer(verdicts != nullptr
+                 ? verdict_of(index, *verdicts, address)
+                 : answer_of(index, list, *addresses, address, detail()));
+    }
   }
 
   MapGrid grid() const {
@@ -393,6 +399,7 @@ class Runner {
 
   std::string list_names(const RuleList &list) const {
     std::vector<std::string> place_names;
+    place_names.reserve(sources_.size());
     for (const Source &source : sources_) {
       place_names.push_back(place_name(source.name));
     }
@@ -402,6 +409,7 @@ class Runner {
   // Each line of each address file, against each list.
   void answer_files(const std::vector<KeptList> &lists) {
     std::vector<std::unique_ptr<AddressIndex>> indexes;
+    indexes.reserve(lists.size());
     for (const KeptList &kept : lists) {
       indexes.push_back(
           kept.verdicts ? nullptr : std::make_unique<AddressIndex>(kept.list));
@@ -484,27 +492,27 @@ class Runner {
         difference(new_allows.ranges, old_allows.ranges);
     const std::vector<Range> removed =
         difference(old_allows.ranges, new_allows.ranges);
-    const Diff diff = diff_of(older, old_allows, newer, new_allows, added,
-                              removed, options_.only_widening);
-    printer_->diff(diff);
-    printer_->diff_side(diff, true);
-    each_diff_block(diff, true, newer, added, [&](const DiffBlock &block) {
-      printer_->diff_block(diff, block);
+    const Diff change = diff_of(older, old_allows, newer, new_allows, added,
+                                removed, options_.only_widening);
+    printer_->diff(change);
+    printer_->diff_side(change, true);
+    each_diff_block(change, true, newer, added, [&](const DiffBlock &block) {
+      printer_->diff_block(change, block);
     });
-    if (!diff.only_widening) {
-      printer_->diff_side(diff, false);
-      each_diff_block(diff, false, older, removed, [&](const DiffBlock &block) {
-        printer_->diff_block(diff, block);
-      });
+    if (!change.only_widening) {
+      printer_->diff_side(change, false);
+      each_diff_block(
+          change, false, older, removed,
+          [&](const DiffBlock &block) { printer_->diff_block(change, block); });
     }
-    printer_->diff_end(diff);
+    printer_->diff_end(change);
     if (is_map(options_.format)) {
       printer_->map(
           map_of_change(grid(), older, newer, new_allows.ranges, added,
-                        diff.only_widening ? std::vector<Range>() : removed));
+                        change.only_widening ? std::vector<Range>() : removed));
     }
     // A gate on widening passes a change that only narrows.
-    worst((diff.only_widening ? diff.widens() : !diff.same) ? 1 : 0);
+    worst((change.only_widening ? change.widens() : !change.same) ? 1 : 0);
   }
 
   const Options &options_;

@@ -125,8 +125,9 @@ class SvgMap {
       description += (description.empty() ? "" : " ") + line;
     }
     svg += "<desc id=\"map-desc\">" + xml(description) + "</desc>";
-    if (map_.of_change)
+    if (map_.of_change) {
       svg += std::string("<defs>") + change_patterns + "</defs>";
+    }
     svg += "<rect width=\"" + number(width) + "\" height=\"" + number(height_) +
            "\" fill=\"#ffffff\"/>";
     cells(&svg);
@@ -178,21 +179,25 @@ class SvgMap {
   void cells(std::string *svg) const {
     std::size_t count = 0;
     const Shade *all = shades(&count);
-    const std::string half =
-        cell_ % 2 == 0 ? number(static_cast<std::uint64_t>(cell_ / 2))
-                       : number(static_cast<std::uint64_t>(cell_ / 2)) + ".5";
+    const std::string half = number(cell_ / 2) + (cell_ % 2 == 0 ? "" : ".5");
+    const std::string start = "M" + half + " " + half;
     for (std::size_t s = 0; s < count; ++s) {
       if (all[s].shown == CellClass::none) continue;
-      std::string path = "M" + half + " " + half;
-      int at_x = 0, at_y = 0;
+      std::string path = start;
+      int at_x = 0;
+      int at_y = 0;
       bool any = false;
       for (std::uint32_t c = 0; c < map_.cells.size(); ++c) {
         const MapCell &cell = map_.cells[c];
         if (cell.shown != all[s].shown || cell.in_shape) continue;
-        int x = 0, y = 0;
+        int x = 0;
+        int y = 0;
         map_.grid.place(c, &x, &y);
-        path += "m" + signed_number((x - at_x) * cell_) + " " +
-                signed_number((y - at_y) * cell_) + "h0";
+        path += 'm';
+        path += number((x - at_x) * cell_);
+        path += ' ';
+        path += number((y - at_y) * cell_);
+        path += "h0";
         at_x = x;
         at_y = y;
         any = true;
@@ -200,14 +205,9 @@ class SvgMap {
       if (!any) continue;
       *svg += "<path class=\"" + std::string(all[s].id) +
               "\" fill=\"none\" stroke=\"" + all[s].fill +
-              "\" stroke-width=\"" + number(static_cast<std::uint64_t>(cell_)) +
+              "\" stroke-width=\"" + number(cell_) +
               "\" stroke-linecap=\"square\" d=\"" + path + "\"/>";
     }
-  }
-
-  static std::string signed_number(int value) {
-    return value < 0 ? "-" + number(static_cast<std::uint64_t>(-value))
-                     : number(static_cast<std::uint64_t>(value));
   }
 
   void shapes(std::string *svg) const {
@@ -234,16 +234,13 @@ class SvgMap {
                   px(label.width) + "v" + px(label.height) + "h-" +
                   px(label.width) + "z";
       names += "<text x=\"" +
-               number(static_cast<std::uint64_t>(label.x * cell_ +
-                                                 label.width * cell_ / 2)) +
-               "\" y=\"" +
-               number(static_cast<std::uint64_t>(label.y * cell_ +
-                                                 label.height * cell_ / 2)) +
-               "\">" + xml(label.text) + "</text>";
+               number(label.x * cell_ + label.width * cell_ / 2) + "\" y=\"" +
+               number(label.y * cell_ + label.height * cell_ / 2) + "\">" +
+               xml(label.text) + "</text>";
     }
     *svg += "<path fill=\"none\" stroke=\"#7f7f7f\" stroke-width=\"0.5\" d=\"" +
             outlines + "\"/>";
-    *svg += "<g font-size=\"" + number(static_cast<std::uint64_t>(font)) +
+    *svg += "<g font-size=\"" + number(font) +
             "\" text-anchor=\"middle\" dominant-baseline=\"central\" "
             "fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"2\" "
             "paint-order=\"stroke\" pointer-events=\"none\">" +
@@ -265,23 +262,19 @@ class SvgMap {
     for (std::size_t s = 0; s < count; ++s, y += legend_row) {
       *svg +=
           "<rect class=\"swatch-" + std::string(all[s].id) + "\" x=\"8\" y=\"" +
-          number(static_cast<std::uint64_t>(y - 11)) +
-          "\" width=\"12\" height=\"12\" fill=\"" + all[s].fill +
+          number(y - 11) + "\" width=\"12\" height=\"12\" fill=\"" +
+          all[s].fill +
           "\" stroke=\"#000000\" stroke-width=\"0.5\"/><text x=\"26\" y=\"" +
-          number(static_cast<std::uint64_t>(y)) + "\">" + xml(all[s].meaning) +
-          "</text>";
+          number(y) + "\">" + xml(all[s].meaning) + "</text>";
     }
     for (const std::string &line : lines()) {
-      *svg += "<text x=\"8\" y=\"" + number(static_cast<std::uint64_t>(y)) +
-              "\">" + xml(line) + "</text>";
+      *svg += "<text x=\"8\" y=\"" + number(y) + "\">" + xml(line) + "</text>";
       y += legend_row;
     }
     *svg += "</g>";
   }
 
-  std::string px(int cells) const {
-    return number(static_cast<std::uint64_t>(cells * cell_));
-  }
+  std::string px(int cells) const { return number(cells * cell_); }
 
   const Map &map_;
   const std::vector<std::string> &names_;
