@@ -64,12 +64,11 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
                                 static_cast<std::size_t>(grid.side));
   std::string classes;
   for (std::uint32_t c = 0; c < map.cells.size(); ++c) {
-    int x = 0;
-    int y = 0;
-    grid.place(c, &x, &y);
-    at[static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.width()) +
-       static_cast<std::size_t>(x)] = c;
-    classes += class_letter(map.cells[c].shown);
+    const MapCell &cell = map.cells[c];
+    at[static_cast<std::size_t>(cell.y) *
+           static_cast<std::size_t>(grid.width()) +
+       static_cast<std::size_t>(cell.x)] = c;
+    classes += class_letter(cell.shown);
   }
   const auto field = [&](std::uint32_t MapCell::*of) {
     return json_array(map.cells.size(), [&](std::size_t c) {

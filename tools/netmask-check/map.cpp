@@ -45,11 +45,6 @@ std::vector<Range> within(const std::vector<Range> &ranges, std::uint32_t first,
   return inside;
 }
 
-std::uint32_t last_of(const MapGrid &grid) {
-  return grid.network + static_cast<std::uint32_t>(
-                            (std::uint64_t{1} << (32 - grid.length)) - 1);
-}
-
 // Each piece of RANGES, which lie within the grid, cut at the cells'
 // edges: its cell, and its first and last address, to EACH.
 template <typename Each>
@@ -77,25 +72,31 @@ void add_counts(const MapGrid &grid, const std::vector<Range> &ranges,
              });
 }
 
+// Each cell of the grid, placed on the curve once.
+std::vector<MapCell> placed_cells(const MapGrid &grid) {
+  std::vector<MapCell> cells(grid.cells());
+  for (std::uint32_t c = 0; c < cells.size(); ++c) {
+    grid.place(c, &cells[c].x, &cells[c].y);
+  }
+  return cells;
+}
+
 // A rectangle of the cells of BLOCK, which is at least one cell wide.
-void bounds_of(const MapGrid &grid, const Block &block, int *x, int *y,
-               int *width, int *height) {
-  const auto first = static_cast<std::uint32_t>(
-      (block.network - grid.network) >> (32 - grid.cell_length));
-  const auto count = static_cast<std::uint32_t>(
-      std::uint64_t{1} << (grid.cell_length - block.length));
-  int left = grid.width();
-  int top = grid.side;
+void bounds_of(const Map &map, const Block &block, int *x, int *y, int *width,
+               int *height) {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  map.grid.cells_of(block, &first, &count);
+  int left = map.grid.width();
+  int top = map.grid.side;
   int right = -1;
   int bottom = -1;
-  for (std::uint32_t cell = first; cell < first + count; ++cell) {
-    int cx = 0;
-    int cy = 0;
-    grid.place(cell, &cx, &cy);
-    left = std::min(left, cx);
-    top = std::min(top, cy);
-    right = std::max(right, cx);
-    bottom = std::max(bottom, cy);
+  for (std::uint32_t c = first; c < first + count; ++c) {
+    const MapCell &cell = map.cells[c];
+    left = std::min(left, cell.x);
+    top = std::min(top, cell.y);
+    right = std::max(right, cell.x);
+    bottom = std::max(bottom, cell.y);
   }
   *x = left;
   *y = top;
@@ -111,11 +112,10 @@ void add_shapes(const std::vector<Range> &ranges, CellClass shown, Map *map) {
   each_block(ranges, [&](const Block &block) {
     if (block.length >= grid.cell_length) return;
     MapShape shape{block, shown, 0, 0, 0, 0};
-    bounds_of(grid, block, &shape.x, &shape.y, &shape.width, &shape.height);
-    const auto first = static_cast<std::uint32_t>(
-        (block.network - grid.network) >> (32 - grid.cell_length));
-    const auto count = static_cast<std::uint32_t>(
-        std::uint64_t{1} << (grid.cell_length - block.length));
+    bounds_of(*map, block, &shape.x, &shape.y, &shape.width, &shape.height);
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    grid.cells_of(block, &first, &count);
     for (std::uint32_t cell = first; cell < first + count; ++cell) {
       map->cells[cell].in_shape = true;
     }
@@ -145,7 +145,7 @@ void add_labels(Map *map) {
                       label_length};
     MapLabel label{0, 0, 0, 0,
                    label_text(block.network, grid.length, label_length)};
-    bounds_of(grid, block, &label.x, &label.y, &label.width, &label.height);
+    bounds_of(*map, block, &label.x, &label.y, &label.width, &label.height);
     map->labels.push_back(label);
   }
 }
@@ -290,6 +290,17 @@ MapGrid MapGrid::of(std::uint32_t network, int length) {
   return grid;
 }
 
+void MapGrid::cells_of(const Block &block, std::uint32_t *first,
+                       std::uint32_t *count) const {
+  if (block.length <= length) {
+    *first = 0;
+    *count = cells();
+    return;
+  }
+  *first = static_cast<std::uint32_t>((block.network - network) / cell_size());
+  *count = std::uint32_t{1} << (cell_length - block.length);
+}
+
 void MapGrid::place(std::uint32_t cell, int *x, int *y) const {
   const std::uint32_t per_square =
       static_cast<std::uint32_t>(side) * static_cast<std::uint32_t>(side);
@@ -317,9 +328,7 @@ void CellNamer::allowing(const Explanation &explained, Place place,
                          std::string_view text) {
   const Block block{explained.first, explained.length};
   const std::uint64_t order = next_++;
-  const std::uint64_t last =
-      grid_.network + ((std::uint64_t{1} << (32 - grid_.length)) - 1);
-  if (block.last() < grid_.network || block.network > last) return;
+  if (block.last() < grid_.network || block.network > grid_.last()) return;
   Candidate candidate{order, block, place,
                       std::string(text.substr(0, shown_of_a_rule))};
   if (block.length >= grid_.cell_length) {
@@ -340,14 +349,9 @@ void CellNamer::name(Map *map) const {
   for (const auto &keyed : wide_) {
     const auto &wide = keyed.second;
     const Block &block = wide.first;
-    // A block that holds the whole network holds each of its cells.
     std::uint32_t first = 0;
-    std::uint32_t count = grid_.cells();
-    if (block.length > grid_.length) {
-      first = static_cast<std::uint32_t>((block.network - grid_.network) /
-                                         grid_.cell_size());
-      count = std::uint32_t{1} << (grid_.cell_length - block.length);
-    }
+    std::uint32_t count = 0;
+    grid_.cells_of(block, &first, &count);
     for (std::uint32_t c = first; c < first + count; ++c) {
       Named &named = cells[c];
       for (int i = 0; i < wide.second.kept; ++i) {
@@ -381,9 +385,8 @@ Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
   Map map;
   map.grid = grid;
   map.sources = sources;
-  map.cells.resize(grid.cells());
-  const std::vector<Range> inside =
-      within(allowed, grid.network, last_of(grid));
+  map.cells = placed_cells(grid);
+  const std::vector<Range> inside = within(allowed, grid.network, grid.last());
   add_counts(grid, inside, &MapCell::allowed, &map.cells);
   for (MapCell &cell : map.cells) cell.shown = class_of_list(grid, cell);
   add_shapes(inside, CellClass::all, &map);
@@ -409,8 +412,8 @@ Map map_of_change(const MapGrid &grid, const RuleList &older,
   map.grid = grid;
   map.sources = newer.sources;
   map.old_sources = older.sources;
-  map.cells.resize(grid.cells());
-  const std::uint32_t last = last_of(grid);
+  map.cells = placed_cells(grid);
+  const std::uint32_t last = grid.last();
   const std::vector<Range> added_inside = within(added, grid.network, last);
   const std::vector<Range> removed_inside = within(removed, grid.network, last);
   add_counts(grid, within(allowed, grid.network, last), &MapCell::allowed,

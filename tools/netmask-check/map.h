@@ -39,6 +39,15 @@ struct MapGrid {
   std::uint32_t first_of(std::uint32_t cell) const {
     return network + static_cast<std::uint32_t>(cell * cell_size());
   }
+  // The network's last address.
+  std::uint32_t last() const {
+    return network +
+           static_cast<std::uint32_t>((std::uint64_t{1} << (32 - length)) - 1);
+  }
+  // The cells of BLOCK, one cell wide or more, as the first and how many:
+  // all of them for a block that holds the network.
+  void cells_of(const Block &block, std::uint32_t *first,
+                std::uint32_t *count) const;
   // Where CELL, counted in address order, lies: its column and row, row 0
   // at the top. The curve starts at the top left of each square and ends
   // at its top right.
@@ -59,6 +68,7 @@ enum class CellClass : unsigned char {
 };
 
 struct MapCell {
+  int x = 0, y = 0;           // its place on the curve, in cells
   std::uint32_t allowed = 0;  // addresses the list, or the new side, allows
   std::uint32_t added = 0;    // of a change: what it lets in
   std::uint32_t removed = 0;  // and what it shuts out

@@ -922,6 +922,13 @@ void Parser::check_diff() {
   }
 }
 
+// Whether a check reads more than one list: several files, or files and
+// the rules, not made one by --one-list.
+bool several_lists(const Options &options) {
+  return !options.one_list &&
+         options.files.size() + (options.rules.empty() ? 0 : 1) > 1;
+}
+
 // --format=lines writes one list's answers, as lines to be read by the
 // next program of a pipeline, and nothing of a report.
 void Parser::check_lines() {
@@ -930,8 +937,7 @@ void Parser::check_lines() {
     fail("--format=lines writes answers: it takes --address or --addresses");
   } else if (const Given *one = first_given_without(in_lines)) {
     fail("--format=lines writes answers alone, and takes no " + one->spelling);
-  } else if (!options.one_list &&
-             options.files.size() + (options.rules.empty() ? 0 : 1) > 1) {
+  } else if (several_lists(options)) {
     fail(
         "--format=lines writes the answers of one list: give one file or "
         "the rules, or --one-list");
@@ -944,8 +950,7 @@ void Parser::check_map(unsigned uses) {
   const std::string format = format_option(options.format);
   if (const Given *one = first_given_without(uses)) {
     fail(format + " draws a map, and takes no " + one->spelling);
-  } else if (options.mode == Options::Mode::check && !options.one_list &&
-             options.files.size() + (options.rules.empty() ? 0 : 1) > 1) {
+  } else if (options.mode == Options::Mode::check && several_lists(options)) {
     fail(format +
          " draws one list: give one file or the rules, or --one-list, "
          "which draws them as one");

@@ -190,16 +190,13 @@ class SvgMap {
       for (std::uint32_t c = 0; c < map_.cells.size(); ++c) {
         const MapCell &cell = map_.cells[c];
         if (cell.shown != all[s].shown || cell.in_shape) continue;
-        int x = 0;
-        int y = 0;
-        map_.grid.place(c, &x, &y);
         path += 'm';
-        path += number((x - at_x) * cell_);
+        path += number((cell.x - at_x) * cell_);
         path += ' ';
-        path += number((y - at_y) * cell_);
+        path += number((cell.y - at_y) * cell_);
         path += "h0";
-        at_x = x;
-        at_y = y;
+        at_x = cell.x;
+        at_y = cell.y;
         any = true;
       }
       if (!any) continue;
