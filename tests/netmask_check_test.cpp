@@ -195,6 +195,69 @@ TEST(NetmaskCheck, RemovingTheRedundantRulesChangesNoAnswer) {
   EXPECT_GT(removed, 500);  // the lists have redundant rules often
 }
 
+// A finding of where a rule lies has one key of its rule's range and its
+// cover's length, and the keys come in order, so that a diff's two sides
+// merge as they are made.
+TEST(NetmaskCheck, CoverageKeysAreExactAndInOrder) {
+  RandomLists lists(20270103);
+  const QuietStderr quiet;
+  int keyed = 0;
+  for (int round = 0; round < 300; ++round) {
+    const RuleList list = list_of(lists.file());
+    const netmask_check::Coverage covers = netmask_check::coverage_of(list);
+    std::vector<std::uint64_t> keys;
+    const netmask_check::Coverage counted = netmask_check::coverage_of(
+        list,
+        [&](std::uint64_t key, std::uint32_t rule) {
+          const netmask_check::Record &record = list.records[rule];
+          const std::uint32_t cover = covers.covered_by[rule];
+          ASSERT_NE(cover, no_rule);
+          EXPECT_EQ(key, std::uint64_t{record.first} << 12 |
+                             std::uint64_t{record.length} << 6 |
+                             list.records[cover].length);
+          keys.push_back(key);
+        },
+        netmask_check::Covers::counted);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_TRUE(counted.covered_by.empty());
+    EXPECT_EQ(counted.allows_all, covers.allows_all);
+    keyed += static_cast<int>(keys.size());
+  }
+  EXPECT_GT(keyed, 100);
+}
+
+// A diff's findings are those of NEW that OLD had not: where a rule lies
+// by the ranges alone, whatever their texts, and any other by its text.
+TEST(NetmaskCheck, ADiffFindsWhatTheNewListBringsAlone) {
+  const RuleList older = list_of(
+      "10.0.0.0/8\n10.1.0.0/16\n11.0.0.0/8\n11.0.0.0/16\n"
+      "192.168.0.0/16\n192.168.0.0/16\n012.1/16\n");
+  const RuleList newer = list_of(
+      "10/8\n10.1.0.0/16\n11.0.0.0/12\n11.0.0.0/16\n172.16.0.0/12\n"
+      "172.16.5.0/24\n192.168.0.0/16\n192.168.0.0/16\n192.168.1.0/24\n"
+      "012.1/16\n013.200/16\n");
+  const QuietStderr quiet;
+  const netmask_check::KnownFindings known(older, sources);
+  std::vector<std::pair<Kind, std::uint64_t>> found;
+  netmask_check::find_new(
+      known, newer, sources,
+      [&](const netmask_check::Finding &finding, std::uint32_t) {
+        found.emplace_back(finding.kind, finding.place.line);
+        if (finding.names_another) {
+          EXPECT_NE(finding.message.find("covered by rules:"),
+                    std::string::npos)
+              << finding.message;
+        }
+      });
+  const std::vector<std::pair<Kind, std::uint64_t>> expected = {
+      {Kind::covered, 4},      // now by 11/12, where it was by 11/8
+      {Kind::covered, 6},      // 172.16.5/24 by 172.16/12, both new
+      {Kind::covered, 9},      // 192.168.1/24, new
+      {Kind::octal_part, 11},  // 013.200/16: a text that the old list lacks
+  };
+  EXPECT_EQ(found, expected);
+}
+
 // And the findings miss none: of the allowing rules, each whose range
 // another's holds is reported, but for one rule of each range that no
 // wider rule holds, which is kept (the first without a trap of its own).
@@ -736,16 +799,33 @@ TEST(NetmaskCheck, AListAtItsLimitKeepsWhatItReadAndSaysWhere) {
   EXPECT_EQ(limits[0].line, 6U);
 }
 
-TEST(NetmaskCheck, LineNumbersGoPast32Bits) {
+// A record holds a line's low 16 bits; the rest, and the source, are
+// kept where they change: across 16 and 32 bits, and from one source to
+// another and back to the same bits.
+TEST(NetmaskCheck, PlacesKeepEveryBitOfTheLineAndTheSource) {
   RuleList list;
   const std::uint64_t far = (std::uint64_t{1} << 32) + 7;
-  list.add_line(0, 3, "10/8");
-  list.add_line(0, far, "11/8");
-  list.add_line(0, far + (std::uint64_t{1} << 33), "12/8");
-  ASSERT_EQ(list.size(), 3U);
-  EXPECT_EQ(list.line(0), 3U);
-  EXPECT_EQ(list.line(1), far);
-  EXPECT_EQ(list.line(2), far + (std::uint64_t{1} << 33));
+  const std::vector<netmask_check::Place> places = {
+      {0, 3},
+      {0, 65535},
+      {0, 65536},
+      {0, 65537},
+      {0, 131072 + 65535},
+      {0, far},
+      {1, 1},
+      {1, 2},
+      {0, 65536},
+      {2, far + (std::uint64_t{1} << 33)},
+      {2, UINT64_MAX}};
+  for (const netmask_check::Place &place : places) {
+    list.add_line(place.source, place.line, "10/8");
+  }
+  ASSERT_EQ(list.size(), places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    EXPECT_EQ(list.place(i).source, places[i].source) << i;
+    EXPECT_EQ(list.place(i).line, places[i].line) << i;
+    EXPECT_EQ(list.line(i), places[i].line) << i;
+  }
 }
 
 // Lines across the reader's chunks, a line too long to keep, and a last

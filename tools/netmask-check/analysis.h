@@ -25,29 +25,33 @@ constexpr std::uint32_t no_rule = UINT32_MAX;
 // or disjoint. Of rules of the same range, the one kept is the first that
 // no trap of its own marks, else the first.
 struct Coverage {
+  // Empty where the covers were only counted, for a diff's old side, whose
+  // findings of where rules lie are known by their keys alone.
   std::vector<std::uint32_t> covered_by;
   // Whether that rule's range is the same, told here, where both rules are
   // at hand, and not where each is read again from memory.
   std::vector<bool> same_range;
-  // The rule of length 0 that the list keeps, or no_rule.
+  // The rule of length 0 that the list keeps, or no_rule, and how many
+  // rules it covers.
   std::uint32_t allows_all = no_rule;
+  std::uint64_t covered_by_all = 0;
 };
 
-// A finding of where a rule lies (covered or same-range) as one number, of
-// its kind and the ranges of its rule and of the rule that it names,
-// whatever their texts, so that a diff tells one that NEW has from one that
-// OLD had by these alone; with the rule's index.
-struct CoverageKey {
-  std::uint64_t key;
-  std::uint32_t rule;
-};
-
-// With KEYS, it adds the key of each such finding, in the order of ranges,
-// where both rules are at hand.
-Coverage coverage_of(const RuleList &list,
-                     std::vector<CoverageKey> *keys = nullptr);
-// The same with the keys alone, for a list whose rules are not named.
-Coverage coverage_of(const RuleList &list, std::vector<std::uint64_t> *keys);
+// A finding of where a rule lies (covered or same-range), whatever the
+// texts of its rules, as one number: its rule's first address and length,
+// and the length of the rule that covers it, which holds the same first
+// address, and which is the rule's own for one of the same range. So a
+// diff tells one that NEW has from one that OLD had exactly, and as the
+// rules come in the order of ranges, each key is no smaller than the one
+// before, and two lists' keys merge as they are made.
+using EachCoverageKey =
+    std::function<void(std::uint64_t key, std::uint32_t rule)>;
+enum class Covers { kept, counted };
+Coverage coverage_of(const RuleList &list);
+// The same, each such finding's key handed to EACH_KEY with its rule, in
+// the order of ranges; with Covers::counted, no rule's cover is kept.
+Coverage coverage_of(const RuleList &list, const EachCoverageKey &each_key,
+                     Covers covers);
 
 // Each finding of LIST, handed to FOUND in the order of its rules, the
 // list's own first, with the rule's index (no_rule for the list's own).
@@ -211,10 +215,14 @@ void each_diff_block(const Diff &diff, bool added, const RuleList &list,
 class KnownFindings {
  public:
   KnownFindings(const RuleList &older, const std::vector<Source> &sources);
-  const std::vector<std::uint64_t> &keys() const { return keys_; }
+  // Of where rules lie, as made, in order.
+  const Chunked<std::uint64_t> &coverage_keys() const { return coverage_keys_; }
+  // Of every other finding, sorted.
+  const std::vector<std::uint64_t> &other_keys() const { return other_keys_; }
 
  private:
-  std::vector<std::uint64_t> keys_;  // sorted
+  Chunked<std::uint64_t> coverage_keys_;
+  std::vector<std::uint64_t> other_keys_;
 };
 
 // The findings of NEWER that the older side had not, described.

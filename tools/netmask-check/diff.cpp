@@ -60,48 +60,47 @@ void each_diff_block(const Diff &diff, bool added, const RuleList &list,
   });
 }
 
-// Findings of NEW that OLD has not. They are told apart by 64-bit keys:
-// of a finding of where a rule lies, made of the ranges of the two rules,
-// and of any other, of its rule's text and message. Two findings whose
-// keys collide would hide one of NEW's; the blocks are exact whatever
-// hides. The keys of NEW's findings of where rules lie are sorted and
-// merged with OLD's, where a lookup of each would wait on memory.
+// Findings of NEW that OLD has not. Those of where a rule lies are told
+// apart by their exact keys, made in order on both sides, so that NEW's
+// are merged with OLD's as they are made, and none is held. Any other is
+// told by a 64-bit hash of its rule's text and message; two that collide
+// would hide one of NEW's, and the blocks are exact whatever hides.
 KnownFindings::KnownFindings(const RuleList &older,
                              const std::vector<Source> &sources) {
-  const Coverage coverage = coverage_of(older, &keys_);
+  const Coverage coverage = coverage_of(
+      older,
+      [&](std::uint64_t key, std::uint32_t) { coverage_keys_.push_back(key); },
+      Covers::counted);
   older.forget_range_order();
   find(
       older, coverage, sources,
       [&](const Finding &finding, std::uint32_t rule) {
-        if (!finding.names_another) {
-          keys_.push_back(finding_key(finding, older, rule));
-        }
+        other_keys_.push_back(finding_key(finding, older, rule));
       },
       false);
-  std::sort(keys_.begin(), keys_.end());
+  std::sort(other_keys_.begin(), other_keys_.end());
 }
 
-void find_new(const KnownFindings &known_findings, const RuleList &newer,
+void find_new(const KnownFindings &known, const RuleList &newer,
               const std::vector<Source> &sources, const Found &found) {
-  const std::vector<std::uint64_t> &known = known_findings.keys();
-  std::vector<CoverageKey> keys;
-  const Coverage coverage = coverage_of(newer, &keys);
-  std::sort(
-      keys.begin(), keys.end(),
-      [](const CoverageKey &a, const CoverageKey &b) { return a.key < b.key; });
+  const Chunked<std::uint64_t> &old_coverage = known.coverage_keys();
   std::vector<bool> old_had(newer.size(), false);
-  auto at = known.begin();
-  for (const CoverageKey &key : keys) {
-    while (at != known.end() && *at < key.key) ++at;
-    old_had[key.rule] = at != known.end() && *at == key.key;
-  }
-  std::vector<CoverageKey>().swap(keys);
+  std::size_t at = 0;
+  const Coverage coverage = coverage_of(
+      newer,
+      [&](std::uint64_t key, std::uint32_t rule) {
+        while (at < old_coverage.size() && old_coverage[at] < key) ++at;
+        old_had[rule] = at < old_coverage.size() && old_coverage[at] == key;
+      },
+      Covers::kept);
+  newer.forget_range_order();
+  const std::vector<std::uint64_t> &old_others = known.other_keys();
   find(
       newer, coverage, sources,
       [&](const Finding &finding, std::uint32_t rule) {
         if (finding.names_another
                 ? old_had[rule]
-                : std::binary_search(known.begin(), known.end(),
+                : std::binary_search(old_others.begin(), old_others.end(),
                                      finding_key(finding, newer, rule))) {
           return;
         }

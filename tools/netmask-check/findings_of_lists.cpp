@@ -14,9 +14,6 @@ namespace {
 class Hash {
  public:
   Hash() = default;
-  // A hash of its own kind, apart from every other start.
-  explicit Hash(std::uint64_t start) : value_(start) {}
-
   void add(const void *data, std::size_t size) {
     const auto *bytes = static_cast<const unsigned char *>(data);
     for (std::size_t i = 0; i < size; ++i) {
@@ -27,55 +24,43 @@ class Hash {
     add(text.data(), text.size());
     add("", 1);  // so that no two texts run into one
   }
-  // A range's first address and length, five bytes, the lowest first.
-  void add(const Ranged &ranged) {
-    const std::uint64_t range = std::uint64_t{ranged.first()} << 8 |
-                                static_cast<std::uint64_t>(ranged.length());
-    unsigned char bytes[5];
-    for (int i = 0; i < 5; ++i) {
-      bytes[i] = static_cast<unsigned char>(range >> (8 * i));
-    }
-    add(bytes, sizeof bytes);
-  }
   std::uint64_t value() const { return value_; }
 
  private:
   std::uint64_t value_ = 0xcbf29ce484222325;
 };
 
-CoverageKey key_of(std::uint64_t key, std::uint32_t rule,
-                   const std::vector<CoverageKey> & /*keys*/) {
-  return {key, rule};
-}
-std::uint64_t key_of(std::uint64_t key, std::uint32_t /*rule*/,
-                     const std::vector<std::uint64_t> & /*keys*/) {
-  return key;
+std::uint64_t coverage_key(const Ranged &ranged, const Ranged &cover) {
+  return std::uint64_t{ranged.first()} << 12 |
+         static_cast<std::uint64_t>(ranged.length()) << 6 |
+         static_cast<std::uint64_t>(cover.length());
 }
 
-// The coverage, and where KEYS is given, a key of each rule that another
-// covers, with its rule or alone.
-template <typename Key>
-Coverage coverage_with(const RuleList &list, std::vector<Key> *keys) {
+Coverage coverage_with(const RuleList &list, const EachCoverageKey *each_key,
+                       Covers covers) {
+  // Sorted first, so that the sort's room is given back before the covers
+  // take theirs.
   const std::vector<Ranged> &order = list.in_range_order();
-  // At most a key a rule, held at once rather than grown into.
-  if (keys != nullptr) keys->reserve(list.size());
+  const bool keep = covers == Covers::kept;
   Coverage coverage;
-  coverage.covered_by.assign(list.size(), no_rule);
-  coverage.same_range.assign(list.size(), false);
+  if (keep) {
+    coverage.covered_by.assign(list.size(), no_rule);
+    coverage.same_range.assign(list.size(), false);
+  }
   const Ranged *cover = nullptr;
   for (const Ranged &ranged : order) {
     const std::uint32_t rule = ranged.rule();
     if (cover != nullptr && ranged.last() <= cover->last()) {
-      const bool same =
-          ranged.first() == cover->first() && ranged.last() == cover->last();
-      coverage.covered_by[rule] = cover->rule();
-      coverage.same_range[rule] = same;
+      if (keep) {
+        coverage.covered_by[rule] = cover->rule();
+        coverage.same_range[rule] =
+            ranged.first() == cover->first() && ranged.last() == cover->last();
+      }
       // What a rule of length 0 covers, its own finding names.
-      if (keys != nullptr && cover->length() != 0) {
-        Hash key(same ? 1 : 2);  // a kind of its own, not a name
-        key.add(ranged);
-        key.add(*cover);
-        keys->push_back(key_of(key.value(), rule, *keys));
+      if (cover->length() == 0) {
+        ++coverage.covered_by_all;
+      } else if (each_key != nullptr) {
+        (*each_key)(coverage_key(ranged, *cover), rule);
       }
     } else {
       cover = &ranged;
@@ -87,12 +72,13 @@ Coverage coverage_with(const RuleList &list, std::vector<Key> *keys) {
 
 }  // namespace
 
-Coverage coverage_of(const RuleList &list, std::vector<CoverageKey> *keys) {
-  return coverage_with(list, keys);
+Coverage coverage_of(const RuleList &list) {
+  return coverage_with(list, nullptr, Covers::kept);
 }
 
-Coverage coverage_of(const RuleList &list, std::vector<std::uint64_t> *keys) {
-  return coverage_with(list, keys);
+Coverage coverage_of(const RuleList &list, const EachCoverageKey &each_key,
+                     Covers covers) {
+  return coverage_with(list, &each_key, covers);
 }
 
 void describe(Finding *finding, const RuleList &list,
@@ -227,10 +213,6 @@ void find(const RuleList &list, const Coverage &coverage,
           const std::vector<Source> &sources, const Found &found,
           bool messages) {
   find_in_list(list, found);
-  std::uint64_t covered_by_all = 0;
-  for (const std::uint32_t cover : coverage.covered_by) {
-    if (cover != no_rule && cover == coverage.allows_all) ++covered_by_all;
-  }
   // The kinds that each allow comment kept out.
   std::vector<std::uint64_t> used(list.allow_comments.size(), 0);
   const auto of_rule = [&](Finding finding, std::uint32_t rule) {
@@ -252,7 +234,8 @@ void find(const RuleList &list, const Coverage &coverage,
         of_rule({trap.kind, place, std::move(trap.message)}, i);
       }
     }
-    const std::uint32_t cover = coverage.covered_by[i];
+    const std::uint32_t cover =
+        coverage.covered_by.empty() ? no_rule : coverage.covered_by[i];
     if (cover != no_rule && cover != coverage.allows_all) {
       const bool same = coverage.same_range[i];
       Finding finding{same ? Kind::same_range : Kind::covered, place, ""};
@@ -263,10 +246,11 @@ void find(const RuleList &list, const Coverage &coverage,
     }
     if (i == coverage.allows_all) {
       const std::string text = list.text(i);
-      of_rule({is_plain_allows_all(text) ? Kind::allows_all
-                                         : Kind::hidden_allows_all,
-               place, allows_all_message(text, record, covered_by_all)},
-              i);
+      of_rule(
+          {is_plain_allows_all(text) ? Kind::allows_all
+                                     : Kind::hidden_allows_all,
+           place, allows_all_message(text, record, coverage.covered_by_all)},
+          i);
     }
   }
   for (std::size_t c = 0; c < list.allow_comments.size(); ++c) {
