@@ -40,13 +40,12 @@ bool RuleList::add_line(std::uint32_t source, const Line &line) {
 
 void RuleList::add_rule(std::uint32_t source, const Line &line) {
   const auto index = static_cast<std::uint32_t>(records.size());
-  const auto high = static_cast<std::uint32_t>(line.number >> 32);
-  if ((line_highs_.empty() && high != 0) ||
-      (!line_highs_.empty() && line_highs_.back().second != high)) {
-    line_highs_.emplace_back(index, high);
+  const std::uint64_t line_high = line.number >> 16;
+  if (place_changes_.empty() || place_changes_.back().source != source ||
+      place_changes_.back().line_high != line_high) {
+    place_changes_.push_back({index, source, line_high});
   }
-  Record record{0, static_cast<std::uint32_t>(line.number),
-                static_cast<std::uint16_t>(source), 0, 0};
+  Record record{0, static_cast<std::uint16_t>(line.number), 0, 0};
   // A comment stays in its file: one at the end of a file comes before no
   // rule, even where the list goes on with another file.
   if (allow_pending_ && allow_comments.back().place.source == source) {
@@ -108,13 +107,19 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   ordered_ = false;
 }
 
+Place RuleList::place(std::size_t rule) const {
+  const auto change =
+      std::upper_bound(place_changes_.begin(), place_changes_.end(), rule,
+                       [](std::size_t index, const PlaceChange &entry) {
+                         return index < entry.rule;
+                       });
+  // The first rule starts the first change, so every rule has one before.
+  const PlaceChange &at = *(change - 1);
+  return {at.source, at.line_high << 16 | records[rule].line_low};
+}
+
 std::uint64_t RuleList::line(std::size_t rule) const {
-  std::uint64_t high = 0;
-  for (const auto &change : line_highs_) {
-    if (change.first > rule) break;
-    high = change.second;
-  }
-  return high << 32 | records[rule].line;
+  return place(rule).line;
 }
 
 std::string RuleList::text(std::size_t rule) const {

@@ -36,10 +36,11 @@ struct Range {
 };
 
 // A rule, and the CIDR block it allows: from first, of length 0 to 32.
+// Its source, and the high bits of its line, change seldom from one rule
+// to the next, and are kept where they change: see RuleList::place.
 struct Record {
   std::uint32_t first;
-  std::uint32_t line;  // its low 32 bits: see RuleList::line
-  std::uint16_t source;
+  std::uint16_t line_low;
   std::uint8_t flags;
   std::uint8_t length;
 
@@ -59,14 +60,14 @@ struct Record {
                        : first + ((std::uint32_t{1} << (32 - length)) - 1);
   }
 };
-// Twelve bytes a rule, the most of what a list holds; a rule names its
-// source in 16 bits.
+// Eight bytes a rule, the most of what a list holds.
+static_assert(sizeof(Record) == 8, "a Record packs into 8 bytes");
+// How many sources one run reads at most, each named once for the run.
 constexpr std::size_t most_sources = std::size_t{UINT16_MAX} + 1;
-static_assert(sizeof(Record) == 12, "a Record packs into 12 bytes");
 
 // How many rules a list holds at most, and how many bytes of rule text
 // that is no plain form, so that memory stays bounded whatever the input:
-// 12 bytes a rule, 8 more and its text for one of no plain form, and the
+// 8 bytes a rule, 8 more and its text for one of no plain form, and the
 // growth of the texts' string, some 4 GiB at the most; `yes 10/8` stops at
 // the first limit.
 constexpr int rule_index_bits = 26;
@@ -231,9 +232,7 @@ class RuleList {
   // What the rule reads as: from its text, or for a line too long to keep,
   // from what its record holds of the whole line's reading.
   Explanation explanation(std::size_t rule) const;
-  Place place(std::size_t rule) const {
-    return {records[rule].source, line(rule)};
-  }
+  Place place(std::size_t rule) const;
   std::size_t size() const { return records.size(); }
 
   // Frees what growing left spare.
@@ -269,9 +268,16 @@ class RuleList {
   // Whether the list has reached a limit; if so, limit says which.
   bool full();
 
-  // Where the high 32 bits of the line numbers change: from which rule on,
-  // and to what.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> line_highs_;
+  // Where a rule's source, or the bits of its line above the 16 that its
+  // record holds, differ from the rule's before: from which rule on, and
+  // to what. A source's rules come one after another, and its lines go
+  // up, so there are no more of these than sources and 64K lines.
+  struct PlaceChange {
+    std::uint32_t rule;
+    std::uint32_t source;
+    std::uint64_t line_high;
+  };
+  std::vector<PlaceChange> place_changes_;
   // The kept texts: each rule's index, and where its text starts in bytes_.
   std::vector<std::uint32_t> kept_rules_;
   std::vector<std::uint32_t> kept_starts_;
