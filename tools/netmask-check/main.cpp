@@ -11,6 +11,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "netmask.h"
 #include "options.h"
@@ -39,6 +42,17 @@ void buffer_the_report() {
   }
 }
 
+// glibc serves a large block by mmap, and gives it back when it is freed,
+// until the first such block is freed: then it raises its threshold to that
+// block's size, and serves the next ones from the heap, where what one step
+// of a run frees (a list's order of ranges, what a side allows) stays held
+// beside what the next step takes. A threshold that is set stays fixed.
+void give_back_large_blocks() {
+#ifdef __GLIBC__
+  (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -63,6 +77,7 @@ int main(int argc, char **argv) {
         break;
     }
     buffer_the_report();
+    give_back_large_blocks();
     return netmask_check::run(options, stdout, stderr);
   } catch (const std::exception &error) {
     // Nothing here throws but the allocator, at the limits of memory.

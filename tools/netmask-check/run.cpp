@@ -455,7 +455,6 @@ class Runner {
     // An error that the change brings fails the diff, as an error of a
     // check does, whether or not it widens. The old side is needed no more
     // once its findings are known.
-    newer.forget_range_order();
     const KnownFindings known(older, sources_);
     older = RuleList();
     std::uint64_t unshown = 0;
@@ -484,21 +483,28 @@ class Runner {
   }
 
   // A diff's headlines and blocks, whose ranges are let go before its
-  // findings are looked for.
+  // findings are looked for. A side's order of ranges, 8 bytes a rule, is
+  // held only while it is used, and sorted again when it is needed again,
+  // so that the two orders are never held at once.
   void draw_diff(const RuleList &older, const RuleList &newer) {
-    const Allowed old_allows = allowed_by(older);
-    const Allowed new_allows = allowed_by(newer);
+    Allowed old_allows = allowed_by(older);
+    older.forget_range_order();
+    Allowed new_allows = allowed_by(newer);
     const std::vector<Range> added =
         difference(new_allows.ranges, old_allows.ranges);
     const std::vector<Range> removed =
         difference(old_allows.ranges, new_allows.ranges);
     const Diff change = diff_of(older, old_allows, newer, new_allows, added,
                                 removed, options_.only_widening);
+    // What each side allows is in the blocks now, but for a map's shades.
+    std::vector<Range>().swap(old_allows.ranges);
+    if (!is_map(options_.format)) std::vector<Range>().swap(new_allows.ranges);
     printer_->diff(change);
     printer_->diff_side(change, true);
     each_diff_block(change, true, newer, added, [&](const DiffBlock &block) {
       printer_->diff_block(change, block);
     });
+    newer.forget_range_order();
     if (!change.only_widening) {
       printer_->diff_side(change, false);
       each_diff_block(
