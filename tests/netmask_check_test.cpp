@@ -828,6 +828,27 @@ TEST(NetmaskCheck, PlacesKeepEveryBitOfTheLineAndTheSource) {
   }
 }
 
+// Across the records' chunks, with rules that lie close and far apart, so
+// that a chunk has one change or thousands, and a second source.
+TEST(NetmaskCheck, PlacesHoldAcrossChunksOfRecords) {
+  RuleList list;
+  std::vector<netmask_check::Place> places;
+  std::uint64_t line = 0;
+  for (std::uint32_t i = 0; i < 200000; ++i) {
+    const std::uint32_t source = i < 150000 ? 0 : 1;
+    if (i == 150000) line = 0;
+    line += i < 70000 || i % 3 != 0 ? 1 : 40000;
+    places.push_back({source, line});
+    list.add_line(source, line, "10/8");
+  }
+  ASSERT_EQ(list.size(), places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const netmask_check::Place place = list.place(i);
+    ASSERT_EQ(place.source, places[i].source) << i;
+    ASSERT_EQ(place.line, places[i].line) << i;
+  }
+}
+
 // Lines across the reader's chunks, a line too long to keep, and a last
 // line without its newline.
 TEST(NetmaskCheck, ReadsLinesInChunksWithinItsLimit) {

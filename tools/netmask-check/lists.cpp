@@ -40,11 +40,6 @@ bool RuleList::add_line(std::uint32_t source, const Line &line) {
 
 void RuleList::add_rule(std::uint32_t source, const Line &line) {
   const auto index = static_cast<std::uint32_t>(records.size());
-  const std::uint64_t line_high = line.number >> 16;
-  if (place_changes_.empty() || place_changes_.back().source != source ||
-      place_changes_.back().line_high != line_high) {
-    place_changes_.push_back({index, source, line_high});
-  }
   Record record{0, static_cast<std::uint16_t>(line.number), 0, 0};
   // A comment stays in its file: one at the end of a file comes before no
   // rule, even where the list goes on with another file.
@@ -103,17 +98,36 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
     kept_starts_.push_back(static_cast<std::uint32_t>(kept_bytes_.size()));
     kept_bytes_.append(kept);
   }
+  add_place(index, source, line.number);
   records.push_back(record);
   ordered_ = false;
 }
 
+void RuleList::add_place(std::uint32_t rule, std::uint32_t source,
+                         std::uint64_t line) {
+  const std::uint64_t line_high = line >> 16;
+  if (place_changes_.empty() || place_changes_.back().source != source ||
+      place_changes_.back().line_high != line_high) {
+    place_changes_.push_back({rule, source, line_high});
+  }
+  if (rule % Chunked<Record>::chunk_size == 0) {
+    chunk_changes_.push_back(
+        static_cast<std::uint32_t>(place_changes_.size() - 1));
+  }
+}
+
 Place RuleList::place(std::size_t rule) const {
-  const auto change =
-      std::upper_bound(place_changes_.begin(), place_changes_.end(), rule,
-                       [](std::size_t index, const PlaceChange &entry) {
-                         return index < entry.rule;
-                       });
-  // The first rule starts the first change, so every rule has one before.
+  // Searched among the changes within the rule's chunk of records, which
+  // are one or two but where a list's rules lie far apart.
+  const std::size_t chunk = rule >> Chunked<Record>::chunk_bits;
+  const auto first = place_changes_.begin() + chunk_changes_[chunk];
+  const auto end = chunk + 1 < chunk_changes_.size()
+                       ? place_changes_.begin() + chunk_changes_[chunk + 1] + 1
+                       : place_changes_.end();
+  const auto change = std::upper_bound(
+      first + 1, end, rule, [](std::size_t index, const PlaceChange &entry) {
+        return index < entry.rule;
+      });
   const PlaceChange &at = *(change - 1);
   return {at.source, at.line_high << 16 | records[rule].line_low};
 }

@@ -278,6 +278,9 @@ class RuleList {
     std::uint64_t line_high;
   };
   std::vector<PlaceChange> place_changes_;
+  void add_place(std::uint32_t rule, std::uint32_t source, std::uint64_t line);
+  // For each chunk of records, the change that holds its first rule.
+  std::vector<std::uint32_t> chunk_changes_;
   // The kept texts: each rule's index, and where its text starts in bytes_.
   std::vector<std::uint32_t> kept_rules_;
   std::vector<std::uint32_t> kept_starts_;
