@@ -271,7 +271,7 @@ class RuleList {
   // Where a rule's source, or the bits of its line above the 16 that its
   // record holds, differ from the rule's before: from which rule on, and
   // to what. A source's rules come one after another, and its lines go
-  // up, so there are no more of these than sources and 64K lines.
+  // up, so there are at most one of these a source and one each 64K lines.
   struct PlaceChange {
     std::uint32_t rule;
     std::uint32_t source;
