@@ -53,8 +53,16 @@ class DiagnosticLine {
   void finish() { write_out(); }
 
  private:
+  // A buffered stream takes a long run whole, as it takes fprintf's %s, and
+  // writes it in as few writes; an unbuffered one gets the pieces that
+  // fprintf's own buffer would give it.
   NETMASK_OUT_OF_LINE void put_across_writes(const char *bytes, size_t count) {
     out_->hold();
+    if (out_->is_buffered()) {
+      write_out();
+      out_->write(bytes, count);
+      return;
+    }
     while (count > 0 && out_->can_write()) {
       if (used_ == line_buffer_size) write_out();
       const size_t room = line_buffer_size - used_;

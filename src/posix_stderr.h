@@ -17,6 +17,15 @@
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+#if defined(__has_include)
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#define NETMASK_HAS_STDIO_EXT 1
+#endif
+#endif
 
 // macOS has no sigtimedwait; the branch for it is built on Linux by a test
 // preset, so that it stays true.
@@ -46,8 +55,7 @@ class Stderr {
 
   ~Stderr() {
     if (held_) funlockfile(stream_);
-    if (blocked_pipe_ && write_error_ == EPIPE) take_back(SIGPIPE);
-    if (blocked_file_size_ && write_error_ == EFBIG) take_back(SIGXFSZ);
+    if (failed_) take_back_the_writes_own();
     sigset_t blocked;
     sigemptyset(&blocked);
     if (blocked_pipe_) sigaddset(&blocked, SIGPIPE);
@@ -76,17 +84,32 @@ class Stderr {
   // Whether more of the line can go: no write has failed.
   bool can_write() const { return !failed_; }
 
-  // Hands TEXT, a piece of the line, to the stream. The first piece that
-  // does not go whole ends the line, as it ends fprintf's. What raised a
-  // signal is told by errno, not by the result: a line-buffered stream's
-  // flush can fail while the C library counts every byte as taken.
+  // Whether the stream keeps what it is given in a buffer of its own, and
+  // so writes a long text handed to it whole as fprintf's %s does; an
+  // unbuffered one is written as fprintf writes it, in pieces of the
+  // line's buffer.
+  bool is_buffered() const {
+#ifdef NETMASK_HAS_STDIO_EXT
+    return __fbufsize(stream_) > 1;
+#else
+    return false;
+#endif
+  }
+
+  // Hands TEXT, a piece of the line, to the stream.
   void write(const char *text) {
     if (failed_) return;
-    errno = 0;
+    const bool was_clear = ferror(stream_) == 0;
     failed_ = fputs(text, stream_) == EOF;
-    if (write_error_ == 0 && (errno == EPIPE || errno == EFBIG)) {
-      write_error_ = errno;
-    }
+    failed_ = failed_ || (was_clear && ferror(stream_) != 0);
+  }
+
+  // Hands COUNT bytes to the stream, none of them zero.
+  void write(const char *bytes, size_t count) {
+    if (failed_) return;
+    const bool was_clear = ferror(stream_) == 0;
+    failed_ = fwrite(bytes, 1, count, stream_) != count;
+    failed_ = failed_ || (was_clear && ferror(stream_) != 0);
   }
 
  private:
@@ -98,20 +121,40 @@ class Stderr {
     return set;
   }
 
-  // A write that failed with EPIPE or EFBIG raised SIGNAL at this thread,
-  // or raised nothing: a stream of the host's own that forwards by
-  // send(MSG_NOSIGNAL), a descriptor opened without large-file support.
-  // Only the write's own is taken; one that another thread or process sent
-  // stays the host's. Neither branch ever waits.
+  // Whether a write failed is told by what no signal handler can change:
+  // the stream's result, and its error indicator, clear before the write
+  // and set after it (glibc's fwrite counts every byte as taken when the
+  // flush of a line-buffered stream fails). errno can't tell it: a handler
+  // that runs after the write and does not save errno hides its EPIPE.
+  //
+  // A write that fails may raise SIGPIPE or SIGXFSZ at this thread, or
+  // raise nothing: a stream of the host's own that forwards by
+  // send(MSG_NOSIGNAL), a descriptor without large-file support, a file at
+  // its file system's largest size. So what is pending after it is looked
+  // at, and only the write's own is taken; any other is the host's, and
+  // stays or is given back. Nothing here ever waits.
+  void take_back_the_writes_own() const {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    if (blocked_pipe_ && sigismember(&pending, SIGPIPE) == 1) {
+      take_back(SIGPIPE);
+    }
+    if (blocked_file_size_ && sigismember(&pending, SIGXFSZ) == 1) {
+      take_back(SIGXFSZ);
+    }
+  }
+
 #ifdef NETMASK_TAKE_BACK_BY_SIGWAIT
-  // Without sigtimedwait, the signal is raised once more at this thread,
-  // so that sigwait has one to take at once. On Linux no other thread can
-  // take a signal of this one, it merges with the write's own, and a signal
-  // of the thread is taken before one of the process; macOS raises a
-  // pipe's at the process, and there the two may merge with one that
-  // another thread or process sent in that moment.
-  // A system that discards an ignored signal at once, blocked or not,
-  // leaves none pending, and then nothing is waited for.
+  // Without sigtimedwait there is no telling whose a pending signal is, so
+  // the signal is raised once more at this thread, where it merges with
+  // the write's own, and sigwait takes that one at once: no other thread
+  // can take a signal of this one, and a signal of the thread is taken
+  // before one of the process, which stays the host's. One that another
+  // party sent this thread during the call merges with it as well. macOS
+  // raises a pipe's at the process, and there the two may merge with one
+  // that another thread or process sent in that moment. A system that
+  // discards an ignored signal at once, blocked or not, leaves none
+  // pending, and then nothing is waited for.
   static void take_back(int signal) {
     sigset_t only;
     sigemptyset(&only);
@@ -124,37 +167,76 @@ class Stderr {
     }
   }
 #else
-  // A signal of the thread is taken before one of the process, so where the
-  // write raised one, that is the one taken. Where it raised none, what is
-  // taken is another's: one that another process sent is put back, the same
-  // signal from this process, and only one that this process sent itself
-  // in that moment merges with the line's.
+  // The write's own signal is raised at this thread; one sent to the
+  // process stays where it is, for the host. A marker is queued at the
+  // thread: it merges with a signal already pending there, and a signal of
+  // the thread is taken before one of the process, so the one taken is the
+  // marker where the write raised nothing, and otherwise what the thread
+  // had. The kernel raises the write's own as kill() does, naming this
+  // process; one of the thread that is anything else, another's tgkill
+  // or timer, is given back with its data.
   static void take_back(int signal) {
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    const timespec no_wait{};
-    siginfo_t taken{};
-    if (sigtimedwait(&only, &taken, &no_wait) != signal) return;
-    if (!names_its_sender(taken)) return;
     const pid_t self = getpid();
-    if (taken.si_pid != self) kill(self, signal);
+    siginfo_t marker{};
+    const bool marked = queue_at_this_thread(self, signal, mark(&marker, self));
+    siginfo_t taken{};
+    if (take_without_waiting(only, &taken) != signal) return;
+    if (marked && is_marker(taken, marker)) return;
+    if (taken.si_code == SI_USER && taken.si_pid == self) return;
+    if (!queue_at_this_thread(self, signal, &taken)) kill(self, signal);
   }
 
-  // The write's own signal names this process as its sender, as kill() and
-  // sigqueue() name theirs; the kernel's own codes name none.
-  static bool names_its_sender(const siginfo_t &info) {
-#ifdef SI_TKILL
-    if (info.si_code == SI_TKILL) return true;
+  // glibc's sigtimedwait reports a tgkill() as a kill(), and so the host's
+  // own raise() as the kernel's signal; the bare call reports it as it came.
+  static int take_without_waiting(const sigset_t &only, siginfo_t *taken) {
+    const timespec no_wait{};
+#if defined(__linux__) && defined(SYS_rt_sigtimedwait)
+    return static_cast<int>(
+        syscall(SYS_rt_sigtimedwait, &only, taken, &no_wait, (_NSIG - 1) / 8));
+#elif defined(__linux__) && defined(SYS_rt_sigtimedwait_time64)
+    return static_cast<int>(syscall(SYS_rt_sigtimedwait_time64, &only, taken,
+                                    &no_wait, (_NSIG - 1) / 8));
+#else
+    return sigtimedwait(&only, taken, &no_wait);
 #endif
-    return info.si_code == SI_USER || info.si_code == SI_QUEUE;
+  }
+
+  static siginfo_t *mark(siginfo_t *marker, pid_t self) {
+    marker->si_code = SI_QUEUE;
+    marker->si_pid = self;
+    marker->si_value.sival_ptr = marker;
+    return marker;
+  }
+
+  static bool is_marker(const siginfo_t &taken, const siginfo_t &marker) {
+    return taken.si_code == SI_QUEUE && taken.si_pid == marker.si_pid &&
+           taken.si_value.sival_ptr == marker.si_value.sival_ptr;
+  }
+
+  // Linux lets a thread queue any signal to itself with the whole of its
+  // siginfo, so a signal given back brings the sender, code and value that
+  // the host would have found after fprintf. Elsewhere there is no marker,
+  // and one given back comes from this process, with no value.
+  static bool queue_at_this_thread(pid_t self, int signal, siginfo_t *info) {
+#if defined(__linux__) && defined(SYS_rt_tgsigqueueinfo)
+    info->si_signo = signal;
+    const long thread = syscall(SYS_gettid);
+    return syscall(SYS_rt_tgsigqueueinfo, self, thread, signal, info) == 0;
+#else
+    (void)self;
+    (void)signal;
+    (void)info;
+    return false;
+#endif
   }
 #endif
 
   FILE *const stream_;
   int saved_errno_;
   int saved_cancel_state_ = PTHREAD_CANCEL_ENABLE;
-  int write_error_ = 0;
   bool blocked_pipe_ = false;
   bool blocked_file_size_ = false;
   bool held_ = false;

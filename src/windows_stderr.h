@@ -43,10 +43,18 @@ class Stderr {
 
   bool can_write() const { return !failed_; }
 
+  // The C runtime tells no stream's buffering, so every line goes in the
+  // pieces of its buffer, and write(bytes, count) is never asked for.
+  bool is_buffered() const { return false; }
+
   // The first piece that does not go whole ends the line.
   void write(const char *text) {
     if (failed_) return;
     failed_ = fputs(text, stderr) == EOF;
+  }
+  void write(const char *bytes, size_t count) {
+    if (failed_) return;
+    failed_ = fwrite(bytes, 1, count, stderr) != count;
   }
 
  private:

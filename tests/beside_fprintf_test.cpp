@@ -480,6 +480,10 @@ const Row rows[] = {
     // A line longer than the buffer goes in its pieces, where fprintf may
     // write it whole.
     {Sink::packets, Host::plain, 9000, {{"writes", "8192+869"}}},
+    // A buffered stream takes a long line as fprintf hands it over, and
+    // writes it in as many writes.
+    {Sink::packets, Host::buffered, 30000, {}},
+    {Sink::packets, Host::line_buffered, 30000, {}},
     {Sink::full_pipe, Host::plain, short_line, {}},
     {Sink::full_pipe, Host::buffered, short_line, {}},
     {Sink::full_pipe, Host::line_buffered, short_line, {}},

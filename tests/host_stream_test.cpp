@@ -5,11 +5,13 @@
 // assigns stderr. Each run is a child process of its own, under a
 // watchdog, and the library must leave what fprintf leaves.
 #include <fcntl.h>
+#include <mqueue.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -86,10 +89,12 @@ void sleep_a_tenth_of_a_millisecond() {
 }
 
 // Another process, which sends the host SIGNAL once for each byte that it
-// is asked by.
+// is asked by: by kill(), or as SEND sends it to the host's pid.
 class Sender {
  public:
-  explicit Sender(int signal) {
+  explicit Sender(int signal)
+      : Sender([signal](pid_t host) { kill(host, signal); }) {}
+  explicit Sender(const std::function<void(pid_t)> &send) {
     int ends[2];
     if (pipe(ends) != 0) std::abort();
     pid_ = fork();
@@ -97,7 +102,7 @@ class Sender {
       close(ends[1]);
       const pid_t host = getppid();
       char byte = 0;
-      while (read(ends[0], &byte, 1) == 1) kill(host, signal);
+      while (read(ends[0], &byte, 1) == 1) send(host);
       _exit(0);
     }
     close(ends[0]);
@@ -109,6 +114,8 @@ class Sender {
   }
   Sender(const Sender &) = delete;
   Sender &operator=(const Sender &) = delete;
+
+  pid_t pid() const { return pid_; }
 
   // Asks for one signal, and waits until the host has it: pending here, or
   // taken by a handler or a host thread.
@@ -130,22 +137,29 @@ class Sender {
 enum class Forward {
   send_no_signal,  // send(MSG_NOSIGNAL) to a socket whose peer has gone
   write_no_lfs,    // write() to a file past 2 GiB, opened without O_LARGEFILE
+  write,           // write(), which raises SIGPIPE on a pipe whose reader
+                   // has gone
 };
+
+// What another party does inside the call: before the cookie's write, and
+// after it, where a signal handler would run.
+using Act = std::function<void()>;
 
 struct Cookie {
   int descriptor;
   Forward forward;
-  const Sender *sender;  // asked for a signal at each write, where not null
-  int signal;
+  Act before_write;
+  Act after_write;
 };
 
 ssize_t forward_bytes(void *argument, const char *bytes, std::size_t size) {
   const auto *cookie = static_cast<const Cookie *>(argument);
-  if (cookie->sender != nullptr) cookie->sender->send_one(cookie->signal);
+  if (cookie->before_write) cookie->before_write();
   const ssize_t written =
       cookie->forward == Forward::send_no_signal
           ? send(cookie->descriptor, bytes, size, MSG_NOSIGNAL)
           : write(cookie->descriptor, bytes, size);
+  if (cookie->after_write) cookie->after_write();
   // A cookie's writer says 0 on an error, with errno as the write left it.
   return written < 0 ? 0 : written;
 }
@@ -216,7 +230,10 @@ int signals_received(const Trial &setup, bool library) {
   const std::string line = reference_allow_netmask("10/8", bad_address).line;
   signal(setup.signal, count_signal);
   const Sender sender(setup.signal);
-  Cookie cookie{descriptor, setup.forward, &sender, setup.signal};
+  Cookie cookie{descriptor,
+                setup.forward,
+                [&sender, &setup] { sender.send_one(setup.signal); },
+                {}};
   stderr = open_cookie_stream(&cookie);
   std::atomic<bool> stop{false};
   std::thread taker;
@@ -348,6 +365,259 @@ TEST(HostStream, AStderrAssignedDuringTheCallTakesNoneOfItsLine) {
       << "exit 1: the line did not go whole to the stream of the call; "
          "2: some of it went to the new stderr; 3: the stream of the call "
          "was left locked";
+}
+
+// A host's handler that does not save errno, as a SIGCHLD reaper whose
+// waitpid loop ends in ECHILD does.
+void change_errno(int) {
+  errno = ECHILD;
+}
+
+// The child: failing calls on a stderr whose reader has gone, each write
+// raising SIGPIPE, with a SIGALRM handler that changes errno after it: in
+// that very moment, raised by the cookie stream after its write, or
+// whenever a timer of 10 microseconds falls, on a plain descriptor.
+// Exits 0 when the host lives through all of them.
+int calls_with_errno_changed(bool library, bool by_timer) {
+  int ends[2];
+  if (pipe(ends) != 0) return 100;
+  close(ends[0]);
+  signal(SIGPIPE, SIG_DFL);
+  struct sigaction action {};
+  action.sa_handler = change_errno;
+  sigaction(SIGALRM, &action, nullptr);
+  const std::string line = reference_allow_netmask("10/8", bad_address).line;
+  Cookie cookie{ends[1], Forward::write, {}, [] { raise(SIGALRM); }};
+  int count = 1;
+  if (by_timer) {
+    stderr = fdopen(ends[1], "w");
+    if (stderr == nullptr) return 101;
+    setvbuf(stderr, nullptr, _IONBF, 0);
+    const itimerval every_10_us{{0, 10}, {0, 10}};
+    setitimer(ITIMER_REAL, &every_10_us, nullptr);
+    count = 5000;
+  } else {
+    stderr = open_cookie_stream(&cookie);
+  }
+  for (int i = 0; i < count; ++i) fail_once(library, line);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  return 0;
+}
+
+// Whether the write failed, and so whether its signal is taken, is not
+// read from errno, which a handler may have changed by then.
+TEST(HostStream, AHandlerThatChangesErrnoAfterTheWriteLeavesTheHostAlive) {
+  const std::string killed = "signal " + std::to_string(SIGPIPE);
+  for (const bool by_timer : {false, true}) {
+    SCOPED_TRACE(by_timer ? "a timer of 10 microseconds"
+                          : "raised right after the write");
+    EXPECT_EQ(in_child([by_timer] {
+                return calls_with_errno_changed(false, by_timer);
+              }),
+              killed)
+        << "the baseline itself";
+    EXPECT_EQ(in_child([by_timer] {
+                return calls_with_errno_changed(true, by_timer);
+              }),
+              "exit 0");
+  }
+}
+
+// What the host's handler found of the signals it got.
+volatile sig_atomic_t handled = 0;
+volatile sig_atomic_t handled_code = 0;
+volatile sig_atomic_t handled_pid = 0;
+volatile sig_atomic_t handled_value = 0;
+void note_signal(int, siginfo_t *info, void *) {
+  ++received;
+  ++handled;
+  handled_code = info->si_code;
+  handled_pid = info->si_pid;
+  handled_value = info->si_value.sival_int;
+}
+
+// Another party's SIGPIPE, sent while the line's write fails and raises
+// nothing.
+enum class Foreign {
+  queued,         // sigqueue() by another process, with a value
+  thread_killed,  // tgkill() of the calling thread by another process
+  message_queue,  // the notification of a message queue of the host's
+  host_timer,     // a POSIX timer of the host's own
+  host_kill,      // kill(getpid()) by the host itself
+  host_raise,     // raise() by the host itself, at the calling thread
+};
+
+const char *name_of(Foreign foreign) {
+  switch (foreign) {
+    case Foreign::queued:
+      return "sigqueue by another process";
+    case Foreign::thread_killed:
+      return "tgkill of the thread by another process";
+    case Foreign::message_queue:
+      return "a message queue's notification";
+    case Foreign::host_timer:
+      return "the host's own timer";
+    case Foreign::host_kill:
+      return "the host's own kill()";
+    case Foreign::host_raise:
+      return "the host's own raise()";
+  }
+  return "?";
+}
+
+constexpr int foreign_value = 42;
+
+// Waits until SIGPIPE is pending here or handled, as the act that sends it
+// returns before it arrives.
+void wait_until_pending() {
+  for (int waited = 0; waited < 20000 && handled == 0 && !is_pending(SIGPIPE);
+       ++waited) {
+    sleep_a_tenth_of_a_millisecond();
+  }
+}
+
+// The child: one failing call on a cookie stderr that forwards by
+// send(MSG_NOSIGNAL), during whose write FOREIGN's SIGPIPE arrives.
+// Returns what the handler found, as text: how often it ran, the code, the
+// sender (the host itself, the sending process or another) and the value.
+std::string foreign_signal_seen(Foreign foreign, bool library) {
+  const int descriptor = failing_descriptor(Forward::send_no_signal);
+  if (descriptor < 0) return "no socket";
+  struct sigaction action {};
+  action.sa_sigaction = note_signal;
+  action.sa_flags = SA_SIGINFO;
+  sigaction(SIGPIPE, &action, nullptr);
+  const pid_t self = getpid();
+  std::function<void(pid_t)> send;
+  if (foreign == Foreign::queued) {
+    send = [](pid_t host) {
+      sigval value{};
+      value.sival_int = foreign_value;
+      sigqueue(host, SIGPIPE, value);
+    };
+  } else {
+    // The host is single-threaded: its one thread's id is its pid.
+    send = [](pid_t host) { syscall(SYS_tgkill, host, host, SIGPIPE); };
+  }
+  const Sender sender(send);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGPIPE;
+  event.sigev_value.sival_int = foreign_value;
+  Act act;
+  mqd_t queue = static_cast<mqd_t>(-1);
+  timer_t timer{};
+  switch (foreign) {
+    case Foreign::queued:
+    case Foreign::thread_killed:
+      act = [&sender] {
+        sender.send_one(SIGPIPE);
+        wait_until_pending();
+      };
+      break;
+    case Foreign::message_queue: {
+      const std::string name = "/netmask-test-" + std::to_string(self);
+      mq_attr attributes{};
+      attributes.mq_maxmsg = 1;
+      attributes.mq_msgsize = 1;
+      queue =
+          mq_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600, &attributes);
+      if (queue == static_cast<mqd_t>(-1)) return "no message queue";
+      mq_unlink(name.c_str());
+      if (mq_notify(queue, &event) != 0) return "no notification";
+      act = [queue] {
+        mq_send(queue, "m", 1, 0);
+        wait_until_pending();
+      };
+      break;
+    }
+    case Foreign::host_kill:
+      act = [self] { kill(self, SIGPIPE); };
+      break;
+    case Foreign::host_raise:
+      act = [] { raise(SIGPIPE); };
+      break;
+    case Foreign::host_timer:
+      if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return "no timer";
+      act = [&timer] {
+        const itimerspec soon{{0, 0}, {0, 1000}};
+        timer_settime(timer, 0, &soon, nullptr);
+        wait_until_pending();
+      };
+      break;
+  }
+  Cookie cookie{descriptor, Forward::send_no_signal, act, {}};
+  stderr = open_cookie_stream(&cookie);
+  fail_once(library, reference_allow_netmask("10/8", bad_address).line);
+  for (int waited = 0; handled == 0 && waited < 1000; ++waited) {
+    sleep_a_tenth_of_a_millisecond();
+  }
+  const pid_t pid = handled_pid;
+  const std::string sender_name = pid == self           ? "the host"
+                                  : pid == sender.pid() ? "the sender"
+                                                        : "another";
+  return "ran " + std::to_string(handled) + ", code " +
+         std::to_string(handled_code) + ", from " + sender_name + ", value " +
+         std::to_string(handled_value);
+}
+
+// Runs FOREIGN's trial in a child and returns its text.
+std::string seen_in_a_child(Foreign foreign, bool library) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    const std::string text = foreign_signal_seen(foreign, library);
+    _exit(write(report[1], text.data(), text.size()) < 0 ? 1 : 0);
+  }
+  close(report[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status))
+    text += " (killed by signal " + std::to_string(WTERMSIG(status)) + ")";
+  return text;
+}
+
+// A signal that is not the write's own reaches the host's handler once,
+// with its code, sender and value, as after fprintf: one sent to the
+// process is never touched, and one of the thread is given back whole.
+// Without sigtimedwait the take-back can't tell another's signal at the
+// thread from the line's own, and takes it.
+TEST(HostStream, ASignalOfAnotherPartyDuringTheWriteReachesTheHostWhole) {
+  std::string table = "\n";
+  for (const Foreign foreign :
+       {Foreign::queued, Foreign::thread_killed, Foreign::message_queue,
+        Foreign::host_timer, Foreign::host_kill, Foreign::host_raise}) {
+    const std::string baseline = seen_in_a_child(foreign, false);
+    const std::string library = seen_in_a_child(foreign, true);
+    table += std::string(name_of(foreign)) + ": allow_netmask " + library +
+             "; fprintf " + baseline + "\n";
+    EXPECT_EQ(baseline.compare(0, 6, "ran 1,"), 0)
+        << name_of(foreign) << ": the baseline itself: " << baseline;
+    if (foreign == Foreign::queued || foreign == Foreign::message_queue ||
+        foreign == Foreign::host_timer) {
+      EXPECT_NE(baseline.find("value " + std::to_string(foreign_value)),
+                std::string::npos)
+          << name_of(foreign) << ": the baseline itself: " << baseline;
+    }
+#ifdef NETMASK_TAKE_BACK_BY_SIGWAIT
+    if (foreign == Foreign::thread_killed || foreign == Foreign::host_raise) {
+      EXPECT_EQ(library.compare(0, 6, "ran 0,"), 0) << library;
+      continue;
+    }
+#endif
+    EXPECT_EQ(library, baseline) << name_of(foreign);
+  }
+  std::printf("%s", table.c_str());
 }
 
 }  // namespace

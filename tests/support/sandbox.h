@@ -1,10 +1,10 @@
 /*
  * A seccomp filter that lets the calling thread make only the system calls of
  * a failing call: the write (writev too, for a C library that gathers its
- * writes), the changes of the signal mask, the take-back (with the pid that
- * tells whose signal it took, and the kill that puts back another's; or,
- * where there is no sigtimedwait, the signal raised at the thread, sigpending
- * and sigwait) and the exits. Any other call kills the
+ * writes), the changes of the signal mask, the take-back (sigpending, the
+ * marker queued at the thread, sigtimedwait, and the signal given back; or,
+ * where there is no sigtimedwait, the signal raised at the thread,
+ * sigpending and sigwait) and the exits. Any other call kills the
  * process with SIGSYS. A filter is its thread's, so the test's other threads
  * go on unfiltered. C, for the C check on musl as well as the C++ suites.
  */
@@ -89,11 +89,12 @@ static inline int sandbox_this_thread(void) {
       SYS_rt_sigprocmask,
       SYS_rt_sigtimedwait,
       SYS_rt_sigpending,
-      /* the sender of a signal taken, and one put back */
+      /* the marker queued at the thread, and a signal given back */
       SYS_getpid,
+      SYS_gettid,
+      SYS_rt_tgsigqueueinfo,
       SYS_kill,
       /* the take-back by sigwait: its signal raised at the thread */
-      SYS_gettid,
       SYS_tgkill,
 #ifdef SYS_rt_sigtimedwait_time64
       SYS_rt_sigtimedwait_time64,
