@@ -90,7 +90,9 @@ class Stderr {
   // line's buffer.
   bool is_buffered() const {
 #ifdef NETMASK_HAS_STDIO_EXT
-    return __fbufsize(stream_) > 1;
+    // A stream gets its buffer at its first write, but is line-buffered
+    // before it.
+    return __flbf(stream_) != 0 || __fbufsize(stream_) > 1;
 #else
     return false;
 #endif
