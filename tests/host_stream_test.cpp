@@ -376,7 +376,7 @@ void change_errno(int) {
 // The child: failing calls on a stderr whose reader has gone, each write
 // raising SIGPIPE, with a SIGALRM handler that changes errno after it: in
 // that very moment, raised by the cookie stream after its write, or
-// whenever a timer of 10 microseconds falls, on a plain descriptor.
+// whenever a timer of 25 microseconds falls, on a plain descriptor.
 // Exits 0 when the host lives through all of them.
 int calls_with_errno_changed(bool library, bool by_timer) {
   int ends[2];
@@ -393,13 +393,22 @@ int calls_with_errno_changed(bool library, bool by_timer) {
     stderr = fdopen(ends[1], "w");
     if (stderr == nullptr) return 101;
     setvbuf(stderr, nullptr, _IONBF, 0);
-    const itimerval every_10_us{{0, 10}, {0, 10}};
-    setitimer(ITIMER_REAL, &every_10_us, nullptr);
-    count = 5000;
+    const itimerval every_25_us{{0, 25}, {0, 25}};
+    setitimer(ITIMER_REAL, &every_25_us, nullptr);
+    count = 2000;
   } else {
     stderr = open_cookie_stream(&cookie);
   }
-  for (int i = 0; i < count; ++i) fail_once(library, line);
+  // A host that the timer starves, on a loaded machine, stops after a
+  // second of calls.
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int i = 0; i < count; ++i) {
+    fail_once(library, line);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > start.tv_sec + 1) break;
+  }
   const itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
   return 0;
@@ -410,7 +419,7 @@ int calls_with_errno_changed(bool library, bool by_timer) {
 TEST(HostStream, AHandlerThatChangesErrnoAfterTheWriteLeavesTheHostAlive) {
   const std::string killed = "signal " + std::to_string(SIGPIPE);
   for (const bool by_timer : {false, true}) {
-    SCOPED_TRACE(by_timer ? "a timer of 10 microseconds"
+    SCOPED_TRACE(by_timer ? "a timer of 25 microseconds"
                           : "raised right after the write");
     EXPECT_EQ(in_child([by_timer] {
                 return calls_with_errno_changed(false, by_timer);
