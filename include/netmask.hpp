@@ -22,8 +22,11 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,7 @@
 
 #include "netmask/detail/canonical.h"
 #include "netmask/detail/diagnostics.h"
+#include "netmask/detail/lines.h"
 #include "netmask/detail/rule.h"
 
 namespace netmask {
@@ -126,40 +130,103 @@ inline Peer peer_of(Ipv4 address) noexcept {
 inline Peer peer_of(const in_addr &address) noexcept {
   return {true, Ipv4::from_in_addr(address).host_order()};
 }
-// AF_INET, or AF_INET6 whose address is IPv4-mapped (::ffff:a.b.c.d, as a
-// dual-stack socket gives an IPv4 peer): that IPv4 address. Null, any other
-// IPv6 address and any other family are no IPv4 address.
-inline Peer peer_of(const sockaddr *address) noexcept {
-  if (address == nullptr) return {false, 0};
-  if (address->sa_family == AF_INET) {
-    sockaddr_in ipv4;
-    std::memcpy(&ipv4, address, sizeof ipv4);
-    return peer_of(ipv4.sin_addr);
-  }
-  if (address->sa_family != AF_INET6) return {false, 0};
-  sockaddr_in6 ipv6;
-  std::memcpy(&ipv6, address, sizeof ipv6);
+// The IPv4 address of an IPv6 one that is IPv4-mapped (::ffff:a.b.c.d, as
+// a dual-stack socket gives an IPv4 peer); any other is none.
+inline Peer peer_of(const in6_addr &address) noexcept {
   unsigned char bytes[16];
-  std::memcpy(bytes, &ipv6.sin6_addr, sizeof bytes);
+  std::memcpy(bytes, &address, sizeof bytes);
   static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0,    0,
                                                0, 0, 0, 0, 0xff, 0xff};
   if (std::memcmp(bytes, mapped, sizeof mapped) != 0) return {false, 0};
   return {true, Ipv4::from_bytes(bytes + 12).host_order()};
 }
+
+// A socket address of LENGTH bytes: AF_INET, or AF_INET6 that is
+// IPv4-mapped. Null, a length short for its family, any other IPv6
+// address and any other family are no IPv4 address; nothing past LENGTH
+// is read.
+inline Peer peer_of(const sockaddr *address, std::size_t length) noexcept {
+  if (address == nullptr || length < sizeof(sockaddr)) return {false, 0};
+  if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+    sockaddr_in ipv4;
+    std::memcpy(&ipv4, address, sizeof ipv4);
+    return peer_of(ipv4.sin_addr);
+  }
+  if (address->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+    sockaddr_in6 ipv6;
+    std::memcpy(&ipv6, address, sizeof ipv6);
+    return peer_of(ipv6.sin6_addr);
+  }
+  return {false, 0};
+}
+// A socket address by its type, never read past its end: a sockaddr_in
+// whose family says AF_INET6 is none.
 inline Peer peer_of(const sockaddr_in &address) noexcept {
-  return peer_of(reinterpret_cast<const sockaddr *>(&address));
+  if (address.sin_family != AF_INET) return {false, 0};
+  return peer_of(address.sin_addr);
 }
 inline Peer peer_of(const sockaddr_in6 &address) noexcept {
-  return peer_of(reinterpret_cast<const sockaddr *>(&address));
+  return peer_of(reinterpret_cast<const sockaddr *>(&address), sizeof address);
 }
 inline Peer peer_of(const sockaddr_storage &address) noexcept {
-  return peer_of(reinterpret_cast<const sockaddr *>(&address));
+  return peer_of(reinterpret_cast<const sockaddr *>(&address), sizeof address);
+}
+// A bare pointer must point at the whole sockaddr of its family, which is
+// read by it: the form with a length is the safe one.
+inline Peer peer_of(const sockaddr *address) noexcept {
+  if (address == nullptr) return {false, 0};
+  return peer_of(address, address->sa_family == AF_INET6 ? sizeof(sockaddr_in6)
+                                                         : sizeof(sockaddr_in));
 }
 inline Peer peer_of(const char *text) noexcept {
   return peer_of_text(text);
 }
 inline Peer peer_of(const std::string &text) noexcept {
   return peer_of_text(text.c_str());
+}
+// A view is read as its C text, up to its first NUL byte, as a
+// std::string is. Its bytes are copied to the stack to end them; one too
+// long to copy is read as the library reads a long line, in bounded memory
+// of the stack alone.
+inline Peer peer_of(std::string_view text) noexcept {
+  const std::size_t end = text.find('\0');
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  char copy[128];
+  if (text.size() < sizeof copy) {
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return peer_of_text(copy);
+  }
+  lines::LongLine reduced(lines::LineKind::address);
+  reduced.add(text);
+  reduced.finish();
+  return peer_of_text(reduced.c_text());
+}
+
+// The kinds of peer that allows and first_allowing take.
+template <typename T>
+constexpr bool is_peer =
+    std::is_same_v<T, Ipv4> || std::is_same_v<T, in_addr> ||
+    std::is_same_v<T, sockaddr_in> || std::is_same_v<T, sockaddr_in6> ||
+    std::is_same_v<T, sockaddr_storage> ||
+    std::is_convertible_v<const T &, const sockaddr *> ||
+    std::is_convertible_v<const T &, const char *> ||
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+
+template <typename T>
+constexpr bool never = false;
+
+template <typename T>
+Peer peer_of_any(const T &peer) noexcept {
+  if constexpr (is_peer<T>) {
+    return peer_of(peer);
+  } else {
+    static_assert(never<T>,
+                  "netmask: a peer is a netmask::Ipv4, an in_addr, a "
+                  "sockaddr_in, sockaddr_in6 or sockaddr_storage, a const "
+                  "sockaddr * (with its length where it can be), or a text");
+    return {false, 0};
+  }
 }
 
 // Collects quoted bytes into a string.
@@ -193,7 +260,7 @@ inline std::string quoted(const char *text) {
 // that is not IPv4-mapped.
 template <typename Peer>
 std::optional<Ipv4> ipv4_of(const Peer &peer) noexcept {
-  const detail::Peer read = detail::peer_of(peer);
+  const detail::Peer read = detail::peer_of_any(peer);
   if (!read.is_ipv4) return std::nullopt;
   return Ipv4::from_host_order(read.address);
 }
@@ -222,17 +289,37 @@ class Rule {
     return accidental_;
   }
 
-  // Whether the rule allows PEER: an Ipv4, an in_addr, a sockaddr (by
-  // pointer, or a sockaddr_in, sockaddr_in6 or sockaddr_storage), or a
-  // text as allow_netmask takes it (read up to its first NUL byte; null is
-  // no address). A rule of length 0 allows every peer, addresses or not.
+  // Whether the rule allows PEER: an Ipv4, an in_addr, a sockaddr_in,
+  // sockaddr_in6 or sockaddr_storage (by its type, never read past), a
+  // const sockaddr * (which must point at the whole sockaddr of its family;
+  // give its length where it has one), or a text as allow_netmask takes it
+  // (read up to its first NUL byte; null is no address). A rule of length
+  // 0 allows every peer, addresses or not.
   template <typename Peer>
   Answer allows(const Peer &peer) const noexcept {
-    return answer(detail::peer_of(peer));
+    return answer(detail::peer_of_any(peer));
+  }
+  // A socket address of LENGTH bytes, as accept() gives it: one short for
+  // its family is no IPv4 address, and nothing past LENGTH is read.
+  Answer allows(const sockaddr *address, socklen_t length) const noexcept {
+    return answer(detail::peer_of(address, static_cast<std::size_t>(length)));
   }
 
-  // What first_allowing answers with, for a peer read once.
+ private:
+  friend class RuleReading;
+  friend class List;
+  constexpr Rule(Ipv4 network, int length, bool accidental) noexcept
+      : network_(network), length_(length), accidental_(accidental) {}
+  // What the rule of a refused reading is: one that allows nothing, as
+  // allow_netmask allows nothing under it.
+  static constexpr Rule allowing_nothing() noexcept {
+    Rule rule(Ipv4(), 32, false);
+    rule.allows_nothing_ = true;
+    return rule;
+  }
+
   Answer answer(const detail::Peer &peer) const noexcept {
+    if (allows_nothing_) return Answer::denied;
     if (allows_all()) return Answer::allowed;
     if (!peer.is_ipv4) return Answer::not_ipv4;
     return detail::rule::same_leading_bits(network_.host_order(), peer.address,
@@ -241,14 +328,10 @@ class Rule {
                : Answer::denied;
   }
 
- private:
-  friend class RuleReading;
-  constexpr Rule(Ipv4 network, int length, bool accidental) noexcept
-      : network_(network), length_(length), accidental_(accidental) {}
-
   Ipv4 network_;
   int length_;
   bool accidental_;
+  bool allows_nothing_ = false;
 };
 
 // Why a rule fails closed: allow_netmask answers 0 for it whatever the
@@ -268,7 +351,8 @@ struct Refusal {
 class RuleReading {
  public:
   constexpr explicit operator bool() const noexcept { return is_rule_; }
-  // The rule; only when this is true.
+  // The rule when this is true; when it is false, a rule that allows
+  // nothing, of length 32, so that a host that forgets to ask fails closed.
   const Rule &rule() const noexcept { return rule_; }
   // Why the text fails closed; only when this is false.
   const Refusal &refusal() const noexcept { return refusal_; }
@@ -312,7 +396,7 @@ class RuleReading {
       : is_rule_(false), refusal_(std::move(refusal)) {}
 
   bool is_rule_;
-  Rule rule_{Ipv4(), 0, false};
+  Rule rule_ = Rule::allowing_nothing();
   Refusal refusal_{Refusal::bad_network, {}};
 };
 
@@ -322,6 +406,11 @@ inline RuleReading read_rule(const char *text) {
 }
 inline RuleReading read_rule(const std::string &text) {
   return RuleReading::of(text.c_str());
+}
+// A view is read as its C text, up to its first NUL byte, as a std::string
+// is.
+inline RuleReading read_rule(std::string_view text) {
+  return RuleReading::of(std::string(text).c_str());
 }
 
 // A rule of a list: where it stands, its text, and its reading.
@@ -358,7 +447,14 @@ class List {
   // once, whatever the number of rules; nothing is allocated.
   template <typename Peer>
   std::optional<std::size_t> first_allowing(const Peer &peer) const noexcept {
-    return first_allowing_peer(detail::peer_of(peer));
+    return first_allowing_peer(detail::peer_of_any(peer));
+  }
+  // A socket address of LENGTH bytes, as accept() gives it: see
+  // Rule::allows.
+  std::optional<std::size_t> first_allowing(const sockaddr *address,
+                                            socklen_t length) const noexcept {
+    return first_allowing_peer(
+        detail::peer_of(address, static_cast<std::size_t>(length)));
   }
 
  private:
@@ -381,42 +477,33 @@ struct ListReading {
   std::vector<Problem> problems;
 };
 
-// Reads a rule file as netmask-check reads it: one rule a line, the newline
-// left out and nothing else trimmed (a CR of a CR LF line stays, and ends
-// the reading as white space does; a byte order mark is part of the first
+// Reads a rule file as netmask-check reads it, by the same reading of its
+// lines: one rule a line, the newline left out and nothing else trimmed (a
+// CR of a CR LF line stays, and ends the reading as white space does; a
+// file of CR line ends is one line; a byte order mark is part of the first
 // rule; a rule is read up to its first NUL byte); a line that is blank or
-// whose first byte that is not white space is # holds no rule. NAME names
-// the file in the problems.
+// whose first byte that is not white space is # holds no rule. A line of
+// more than 64 KiB keeps its first 64 KiB as its text, and is read as the
+// library reads the whole of it; one past 1 GiB ends the reading. NAME
+// names the file in the problems.
 class ListReader {
  public:
   explicit ListReader(std::string name) : name_(std::move(name)) {}
 
   // Adds BYTES of the file, which may end within a line.
   void add(const char *bytes, std::size_t count) {
-    for (const char *end = bytes + count; bytes != end && !too_long_;) {
-      const char *newline = static_cast<const char *>(
-          std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-      const char *stop = newline != nullptr ? newline : end;
-      if (line_.size() + static_cast<std::size_t>(stop - bytes) >
-          longest_line) {
-        too_long_ = true;
-        add_problem(Problem::unreadable, number_ + 1,
-                    "the line goes on past 1 GiB, which no rule file has; "
-                    "the file is read no further");
-        return;
-      }
-      line_.append(bytes, stop);
-      bytes = stop;
-      if (newline != nullptr) {
-        end_line();
-        ++bytes;
-      }
-    }
+    if (stopped_) return;
+    lines_.feed(bytes, count);
+    for (detail::lines::Line line{}; lines_.next(&line);) take(line);
+    if (lines_.too_long()) stop_at_a_long_line(lines_.number());
   }
 
   // Ends the file, and gives the list.
   ListReading finish() {
-    if (!line_.empty() && !too_long_) end_line();
+    detail::lines::Line line{};
+    if (!stopped_ && lines_.line_under_way() && lines_.end_line(&line)) {
+      take(line);
+    }
     if (reading_.list.rules_.empty() && reading_.problems.empty()) {
       add_problem(Problem::empty, 0, "no rules: the list allows nothing");
     }
@@ -425,85 +512,122 @@ class ListReader {
 
   // The file can't be opened or read: WHY, as strerror says it.
   void fail(const std::string &why) {
+    stopped_ = true;
     add_problem(Problem::unreadable, 0, why);
   }
 
-  static constexpr std::size_t longest_line = std::size_t{1} << 30;
+  static constexpr std::size_t longest_line = detail::lines::longest_line;
 
  private:
-  static bool holds_a_rule(const std::string &line) {
+  friend ListReading read_list_file(const std::string &path);
+
+  // A problem's text quotes at most this much of a rule, and of the line
+  // that the library writes for it, so that it stays within 4 KiB beside a
+  // file's name.
+  static constexpr std::size_t quoted_bytes = 512;
+  static constexpr std::size_t written_bytes = 2048;
+
+  static bool holds_a_rule(std::string_view line) {
     for (const char c : line) {
       if (!detail::dotted::is_space(c)) return c != '#';
     }
     return false;
   }
 
-  void end_line() {
-    ++number_;
-    if (holds_a_rule(line_)) {
-      RuleReading reading = read_rule(line_.c_str());
-      if (!reading) {
-        std::string line = reading.refusal().line;
-        line.pop_back();
-        add_problem(Problem::refused, number_,
-                    detail::quoted(line_.c_str()) +
-                        " fails closed, allowing nothing; the library "
-                        "writes: " +
-                        line);
-      } else if (reading.rule().is_accidental_allow_all()) {
-        add_problem(Problem::accidental_allows_all, number_,
-                    detail::quoted(line_.c_str()) +
-                        " has length 0: it allows every address");
-      }
-      reading_.list.rules_.push_back({number_, line_, std::move(reading)});
+  static std::string quoted_beginning(std::string_view text,
+                                      std::uint64_t length) {
+    if (length <= quoted_bytes)
+      return detail::quoted(std::string(text).c_str());
+    return detail::quoted(std::string(text.substr(0, quoted_bytes)).c_str()) +
+           " (the first " + std::to_string(quoted_bytes) + " of its " +
+           std::to_string(length) + " bytes)";
+  }
+
+  static std::string written_beginning(std::string line) {
+    line.pop_back();
+    if (line.size() <= written_bytes) return line;
+    const std::size_t length = line.size();
+    line.resize(written_bytes);
+    return line + " (the first " + std::to_string(written_bytes) + " of its " +
+           std::to_string(length) + " bytes)";
+  }
+
+  void take(const detail::lines::Line &line) {
+    if (!holds_a_rule(line.reading)) return;
+    const std::uint64_t length = line.text.size() + line.cut;
+    RuleReading reading = read_rule(line.reading);
+    if (!reading) {
+      add_problem(Problem::refused, line.number,
+                  quoted_beginning(line.text, length) +
+                      " fails closed, allowing nothing; the library "
+                      "writes: " +
+                      written_beginning(reading.refusal().line));
+    } else if (reading.rule().is_accidental_allow_all()) {
+      add_problem(Problem::accidental_allows_all, line.number,
+                  quoted_beginning(line.text, length) +
+                      " has length 0: it allows every address");
     }
-    line_.clear();
+    reading_.list.rules_.push_back(
+        {line.number, std::string(line.text), std::move(reading)});
+  }
+
+  void stop_at_a_long_line(std::uint64_t number) {
+    stopped_ = true;
+    add_problem(Problem::unreadable, number,
+                "the line goes on past 1 GiB, which no rule file has; "
+                "the file is read no further");
   }
 
   void add_problem(Problem::Kind kind, std::uint64_t line,
                    const std::string &reason) {
-    std::string place = name_;
-    if (line != 0) place += ":" + std::to_string(line);
-    reading_.problems.push_back({kind, line, place + ": " + reason});
+    // Appended a piece at a time: GCC 12 at -O3 warns of a restrict
+    // overlap, wrongly, in a string made by prepending to a temporary.
+    std::string text = name_;
+    if (line != 0) {
+      text += ':';
+      text += std::to_string(line);
+    }
+    text += ": ";
+    text += reason;
+    reading_.problems.push_back({kind, line, std::move(text)});
   }
 
   std::string name_;
-  std::string line_;
-  std::uint64_t number_ = 0;
-  bool too_long_ = false;
+  detail::lines::LineSplitter lines_{detail::lines::LineKind::rule};
+  bool stopped_ = false;
   ListReading reading_;
 };
 
-// Reads the rules of STREAM, named NAME in the problems.
+// Reads the rules of STREAM, named NAME in the problems. A stream that has
+// failed before its first byte, such as an ifstream that never opened,
+// can't be read.
 inline ListReading read_list(std::istream &stream, const std::string &name) {
   ListReader reader(name);
-  char chunk[65536];
+  if (!stream) {
+    reader.fail("it can't be read: the stream failed before its first byte");
+    return reader.finish();
+  }
+  // On the heap: a thread of musl has 128 KiB of stack in all.
+  constexpr std::size_t chunk_size = 64 * 1024;
+  const std::unique_ptr<char[]> chunk(new char[chunk_size]);
   while (stream) {
-    stream.read(chunk, sizeof chunk);
-    reader.add(chunk, static_cast<std::size_t>(stream.gcount()));
+    stream.read(chunk.get(), static_cast<std::streamsize>(chunk_size));
+    reader.add(chunk.get(), static_cast<std::size_t>(stream.gcount()));
   }
   if (stream.bad()) reader.fail("it can't be read to its end");
   return reader.finish();
 }
 
-// Reads the rule file at PATH.
+// Reads the rule file at PATH, as netmask-check reads it, once.
 inline ListReading read_list_file(const std::string &path) {
   ListReader reader(path);
-  errno = 0;
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reader.fail(std::strerror(errno != 0 ? errno : ENOENT));
-    return reader.finish();
+  detail::lines::FileLines lines(path.c_str(), detail::lines::LineKind::rule);
+  for (detail::lines::Line line{}; lines.next(&line);) reader.take(line);
+  if (lines.too_long()) {
+    reader.stop_at_a_long_line(lines.too_long_line());
+  } else if (lines.failed()) {
+    reader.fail(std::strerror(lines.error_number()));
   }
-  char chunk[65536];
-  std::size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    reader.add(chunk, count);
-  }
-  if (std::ferror(file) != 0) {
-    reader.fail(std::strerror(errno != 0 ? errno : EIO));
-  }
-  std::fclose(file);
   return reader.finish();
 }
 

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cases.h"
@@ -345,6 +347,134 @@ TEST(Companion, RefusesBadInputClearly) {
               netmask::Problem::accidental_allows_all);
   });
   EXPECT_EQ(written, "");
+}
+
+// A socket address is read by its type, or by the length that comes with
+// it, and never past either.
+TEST(Companion, ReadsASocketAddressByItsTypeOrItsLength) {
+  const netmask::Rule rule = netmask::read_rule("10.0.0.0/8").rule();
+  const netmask::Rule everyone = netmask::read_rule("any").rule();
+  // A sockaddr_in zeroed and filled by hand whose family says AF_INET6,
+  // followed by bytes that would finish an IPv4-mapped 10.1.2.3.
+  struct {
+    sockaddr_in ipv4;
+    unsigned char after[12];
+  } mislabelled{};
+  static_assert(sizeof mislabelled.ipv4 == 16, "a sockaddr_in of 16 bytes");
+  mislabelled.ipv4.sin_family = AF_INET6;
+  const unsigned char rest[8] = {0, 0, 0xff, 0xff, 10, 1, 2, 3};
+  std::memcpy(mislabelled.after, rest, sizeof rest);
+  EXPECT_EQ(rule.allows(mislabelled.ipv4), netmask::Answer::not_ipv4);
+  EXPECT_EQ(everyone.allows(mislabelled.ipv4), netmask::Answer::allowed);
+
+  sockaddr_in ipv4{};
+  ipv4.sin_family = AF_INET;
+  const unsigned char ten[4] = {10, 1, 2, 3};
+  std::memcpy(&ipv4.sin_addr, ten, 4);
+  sockaddr_in6 mapped{};
+  mapped.sin6_family = AF_INET6;
+  unsigned char v6[16] = {0, 0, 0,    0,    0,  0, 0, 0,
+                          0, 0, 0xff, 0xff, 10, 1, 2, 3};
+  std::memcpy(&mapped.sin6_addr, v6, 16);
+  const auto *as_ipv4 = reinterpret_cast<const sockaddr *>(&ipv4);
+  const auto *as_ipv6 = reinterpret_cast<const sockaddr *>(&mapped);
+  const auto *labelled_ipv6 =
+      reinterpret_cast<const sockaddr *>(&mislabelled.ipv4);
+  const socklen_t ipv4_size = sizeof ipv4;
+  const socklen_t ipv6_size = sizeof mapped;
+  const struct {
+    const sockaddr *address;
+    socklen_t length;
+    netmask::Answer answer;
+  } cases[] = {
+      {as_ipv4, ipv4_size, netmask::Answer::allowed},
+      {as_ipv4, ipv4_size - 1, netmask::Answer::not_ipv4},
+      {as_ipv4, 0, netmask::Answer::not_ipv4},
+      {as_ipv6, ipv6_size, netmask::Answer::allowed},
+      {as_ipv6, ipv6_size - 1, netmask::Answer::not_ipv4},
+      {as_ipv6, ipv4_size, netmask::Answer::not_ipv4},
+      {labelled_ipv6, ipv4_size, netmask::Answer::not_ipv4},
+      {nullptr, ipv4_size, netmask::Answer::not_ipv4},
+  };
+  std::istringstream file("192.168/16\n10/8\n");
+  const netmask::ListReading reading = netmask::read_list(file, "two");
+  for (const auto &each : cases) {
+    EXPECT_EQ(rule.allows(each.address, each.length), each.answer)
+        << each.length;
+    EXPECT_EQ(everyone.allows(each.address, each.length),
+              netmask::Answer::allowed);
+    EXPECT_EQ(reading.list.first_allowing(each.address, each.length),
+              each.answer ? std::optional<std::size_t>(1) : std::nullopt);
+  }
+}
+
+// A view is read as a std::string is: its bytes up to the first NUL, none
+// past its end, however long.
+TEST(Companion, ReadsAViewAsItsText) {
+  const netmask::Rule rule = netmask::read_rule("10.0.0.0/8").rule();
+  const std::string_view address("10.1.2.3junk", 8);
+  EXPECT_EQ(rule.allows(address), netmask::Answer::allowed);
+  EXPECT_EQ(rule.allows(std::string_view("10.1.2.3\0x", 10)),
+            netmask::Answer::allowed);
+  EXPECT_EQ(netmask::read_rule(std::string_view("10/8junk", 4)).rule().length(),
+            8);
+  RandomTexts texts(20270106);
+  for (int i = 0; i < 2000; ++i) {
+    // Long views too: leading zeros, long parts, long tails.
+    std::string text = texts.address();
+    if (i % 3 == 0) text = std::string(200 + i % 50, '0') + text;
+    if (i % 5 == 0) text += std::string(300, i % 2 == 0 ? ' ' : '7');
+    const std::string padded = text + "9.9";
+    EXPECT_EQ(rule.allows(std::string_view(padded.data(), text.size())),
+              rule.allows(text))
+        << text;
+  }
+}
+
+// What a refused reading gives, asked for all the same, allows nothing.
+TEST(Companion, TheRuleOfARefusedReadingAllowsNothing) {
+  for (const char *text : {"10.0.0.0/33", "bad/8", "10/x", ""}) {
+    const netmask::RuleReading reading = netmask::read_rule(text);
+    ASSERT_FALSE(reading) << text;
+    EXPECT_EQ(reading.rule().allows("8.8.8.8"), netmask::Answer::denied)
+        << text;
+    EXPECT_EQ(reading.rule().allows("nonsense"), netmask::Answer::denied)
+        << text;
+    EXPECT_FALSE(reading.rule().allows_all()) << text;
+  }
+}
+
+// A stream that never opened can't be read, which is no empty list.
+TEST(Companion, AStreamThatNeverOpenedCantBeRead) {
+  std::ifstream missing(temporary_path() + ".none");
+  const netmask::ListReading reading = netmask::read_list(missing, "missing");
+  ASSERT_EQ(reading.problems.size(), 1U);
+  EXPECT_EQ(reading.problems[0].kind, netmask::Problem::unreadable);
+  EXPECT_EQ(reading.problems[0].text,
+            "missing: it can't be read: the stream failed before its first "
+            "byte");
+}
+
+// A line of megabytes keeps 64 KiB of its text and tells its problem in a
+// few KiB, and is read as the library reads the whole of it.
+TEST(Companion, AHostileLineCostsLittle) {
+  const std::string huge(5 << 20, 'x');
+  for (const std::string &line :
+       {"10/" + huge, huge + "/8", "10/" + std::string(5 << 20, '0') + "8",
+        "0/0" + huge}) {
+    std::istringstream file(line + "\n");
+    const netmask::ListReading reading = netmask::read_list(file, "hostile");
+    ASSERT_EQ(reading.list.size(), 1U);
+    const netmask::ListedRule &rule = reading.list.rules()[0];
+    EXPECT_EQ(rule.text, line.substr(0, 64 * 1024));
+    const Answer expected = library(line.c_str(), "10.1.2.3");
+    EXPECT_EQ(static_cast<bool>(rule.reading), expected.line.empty());
+    EXPECT_EQ(reading.list.first_allowing("10.1.2.3").has_value(),
+              expected.result == 1);
+    for (const netmask::Problem &problem : reading.problems) {
+      EXPECT_LE(problem.text.size(), 4096U);
+    }
+  }
 }
 
 }  // namespace

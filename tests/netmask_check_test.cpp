@@ -26,7 +26,7 @@
 #include "explain.h"
 #include "input.h"
 #include "lists.h"
-#include "long_lines.h"
+#include "input.h"
 #include "map.h"
 #include "netmask.h"
 #include "netmask/detail/rule.h"
