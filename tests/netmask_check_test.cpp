@@ -6,6 +6,8 @@
 // exact reports are the golden runs of tests/cli.
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -26,15 +28,16 @@
 #include "explain.h"
 #include "input.h"
 #include "lists.h"
-#include "input.h"
 #include "map.h"
 #include "netmask.h"
+#include "netmask.hpp"
 #include "netmask/detail/rule.h"
 #include "options.h"
 #include "random_texts.h"
 #include "reference.h"
 #include "run.h"
 #include "stderr_capture.h"
+#include "stderr_kinds.h"
 #include "text.h"
 
 namespace netmask_test {
@@ -1199,6 +1202,94 @@ TEST(NetmaskCheckMap, AChangeShowsWhatItLetsInAndShutsOut) {
   EXPECT_EQ(map.rules[both.rules[1]].name.text, "172.16.1.0/24");
   EXPECT_TRUE(map.rules[both.rules[1]].of_old);
 }
+
+#ifndef _WIN32
+// netmask-check --startup -f PATH, as a user runs it: its status and what
+// it wrote to its standard output.
+std::pair<int, std::string> startup_check(const std::string &path) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, "no pipe"};
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl(NETMASK_CHECK_PROGRAM, NETMASK_CHECK_PROGRAM, "--startup", "-f",
+          path.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// The start-up check refuses exactly what the companion's load reports,
+// and says it in the load's words, on random lists of what hosts' files
+// hold: rules, broken rules, allow-alls with and without allow comments,
+// comments, blank lines, CR LF and CR-only ends, byte order marks, and
+// empty files.
+TEST(NetmaskCheck, TheStartUpCheckRefusesWhatTheCompanionsLoadReports) {
+  std::mt19937 engine(20270105);
+  RandomTexts texts(20270106);
+  const std::vector<std::string> lines = {
+      "",
+      "   ",
+      "# a comment",
+      "bad",
+      "10/x",
+      "10.0.0.0/33",
+      "any",
+      "0/0",
+      "10/0x8",
+      "172.16/0junk",
+      "# netmask-check: allow hidden-allows-all",
+      "# netmask-check: allow fails-closed",
+      "\xef\xbb\xbf"
+      "10/8",
+      "10/8",
+      "192.168/16",
+      "10.1.2.0/24",
+      "127.0.0.1",
+      "172.16.0.0/12",
+      "8.8.8.8/32",
+  };
+  const std::vector<std::string> ends = {"\n", "\r\n", "\r"};
+  const std::string path = temporary_path();
+  int refused = 0;
+  for (int trial = 0; trial < 200 && !testing::Test::HasFailure(); ++trial) {
+    std::string file;
+    const int count = static_cast<int>(engine() % 8);
+    const std::string &end = ends[engine() % 4 == 0 ? 1 + engine() % 2 : 0];
+    for (int i = 0; i < count; ++i) {
+      file += engine() % 8 == 0 ? texts.mask() : lines[engine() % lines.size()];
+      if (i + 1 < count || engine() % 2 == 0) file += end;
+    }
+    if (trial % 7 == 0) file = "\xef\xbb\xbf" + file;
+    std::ofstream(path, std::ios::binary) << file;
+    const netmask::ListReading load = netmask::read_list_file(path);
+    std::string told;
+    for (const netmask::Problem &problem : load.problems) {
+      told += problem.text + "\n";
+    }
+    const auto checked = startup_check(path);
+    EXPECT_EQ(checked.first, load.problems.empty() ? 0 : 2) << file;
+    EXPECT_EQ(checked.second, told) << file;
+    refused += !load.problems.empty();
+  }
+  // Both ways are taken often.
+  EXPECT_GT(refused, 40);
+  EXPECT_LT(refused, 180);
+  std::remove(path.c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace netmask_test

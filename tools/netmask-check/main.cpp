@@ -18,6 +18,7 @@
 #include "netmask.h"
 #include "options.h"
 #include "run.h"
+#include "startup.h"
 
 namespace {
 
@@ -75,6 +76,9 @@ int main(int argc, char **argv) {
       case netmask_check::Options::Mode::check:
       case netmask_check::Options::Mode::diff:
         break;
+    }
+    if (options.startup) {
+      return netmask_check::check_startup(options, stdout, stderr);
     }
     buffer_the_report();
     give_back_large_blocks();

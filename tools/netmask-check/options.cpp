@@ -22,13 +22,14 @@ class Parser;
 
 // Where an option may stand, and what it needs.
 enum Use : unsigned {
-  in_check = 1U << 0,  // a check of lists
-  in_diff = 1U << 1,   // a diff, beside its sides
-  in_lines = 1U << 2,  // a check with --format=lines
-  in_map = 1U << 6,    // a map: --format=svg or --format=html
-  side = 1U << 3,      // names a side of a diff, and so makes one
-  answers = 1U << 4,   // takes --address or --addresses
-  alone = 1U << 5,     // --help and --version, which end the run
+  in_check = 1U << 0,    // a check of lists
+  in_diff = 1U << 1,     // a diff, beside its sides
+  in_lines = 1U << 2,    // a check with --format=lines
+  in_map = 1U << 6,      // a map: --format=svg or --format=html
+  side = 1U << 3,        // names a side of a diff, and so makes one
+  answers = 1U << 4,     // takes --address or --addresses
+  alone = 1U << 5,       // --help and --version, which end the run
+  in_startup = 1U << 7,  // --startup: a list checked as a host loads it
 };
 
 constexpr unsigned anywhere = in_check | in_diff | in_lines | in_map;
@@ -86,6 +87,7 @@ class Parser {
   const Given *first_given_without(unsigned use) const;
   const Given *given(const char *name) const;
   void check_together();
+  void check_startup();
   void check_check();
   void check_diff();
   void check_lines();
@@ -115,8 +117,8 @@ constexpr const char *format_names[] = {"text", "json", "sarif", "lines",
 constexpr const char *levels[] = {"error", "warning", nullptr};
 
 constexpr Option options_table[] = {
-    {"file", 'f', "FILE", "a file name", nullptr, 1, anywhere & ~in_diff,
-     nullptr,
+    {"file", 'f', "FILE", "a file name", nullptr, 1,
+     (anywhere & ~in_diff) | in_startup, nullptr,
      "read rules from FILE, one a line ('-' for the standard input); a line "
      "that is blank, or whose first character that is not white space is #, "
      "is skipped",
@@ -280,6 +282,30 @@ stop.
      [](Parser *p, const std::string &v) {
        p->options().fail_on_warnings = v == "warning";
      }},
+    {"startup", '\0', nullptr, nullptr, nullptr, 1, in_startup, nullptr,
+     "check each file, and the rules, as a host loads them with the "
+     "companion netmask.hpp, as a start-up check: print each problem that "
+     "the load reports, and exit 2 where there is one; allow comments and "
+     "baselines keep nothing out",
+     R"(Check each file, and the rules given as arguments, as a host loads
+them with the C++ companion
+.Xr netmask_cpp 3 ,
+by the very same reading, as a service's start-up check wants: each
+problem that the load reports is printed on the standard output as
+.Ql FILE:LINE: reason ,
+or
+.Ql FILE: reason
+for the file as a whole, and the exit status is 2 where there is one, 0
+where there is none.
+A problem is a rule that fails closed, a rule that lets every address in by
+accident, a file that can't be read whole, and a list without rules; allow
+comments and baselines keep none of them out, since the host does not read
+them.
+The rules given as arguments are one list, named
+.Ql <command-line> ,
+each argument a line of it.
+)",
+     [](Parser *p, const std::string &) { p->options().startup = true; }},
     {"no-allow-comments", '\0', nullptr, nullptr, nullptr, 1, anywhere, nullptr,
      "the files' allow comments keep nothing out, as a gate that they must "
      "not open",
@@ -655,7 +681,8 @@ std::string manual_synopsis() {
     alone_items +=
         std::string(alone_items.empty() ? "" : " | ") + "\\-" + option.name;
   }
-  return text + ".Nm\n.Fl " + alone_items + "\n";
+  return text + ".Nm\n.Fl \\-startup\n.Op Fl f Ar file\n.Op Ar rule ...\n" +
+         ".Nm\n.Fl " + alone_items + "\n";
 }
 
 std::string manual_options() {
@@ -859,7 +886,9 @@ void Parser::check_together() {
       return;
     }
   }
-  if (first_given_with(side) != nullptr) {
+  if (options.startup) {
+    check_startup();
+  } else if (first_given_with(side) != nullptr) {
     options.mode = Options::Mode::diff;
     check_diff();
   } else {
@@ -883,6 +912,17 @@ void Parser::check_together() {
   if (standard_inputs > 1) {
     fail("the standard input can be read once, and - is given " +
          std::to_string(standard_inputs) + " times");
+  }
+}
+
+// A start-up check reads lists as a host loads them, and nothing else.
+void Parser::check_startup() {
+  const Options &options = parsed_.options;
+  if (const Given *one = first_given_without(in_startup)) {
+    fail("--startup checks lists as a host loads them, and takes no " +
+         one->spelling);
+  } else if (options.files.empty() && options.rules.empty()) {
+    fail("no rules to check");
   }
 }
 

@@ -33,6 +33,7 @@ struct Options {
   bool only_widening = false;      // a diff of what NEW lets in alone
   bool no_allow_comments = false;  // the files' allow comments keep nothing out
   bool fail_on_warnings = true;    // --fail-on=warning, the default
+  bool startup = false;            // lists checked as a host loads them
   std::string baseline;            // an earlier --format=json report, or ""
   // --map: the network that a map draws, the whole space unless given.
   std::uint32_t map_network = 0;
