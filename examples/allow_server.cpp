@@ -104,7 +104,8 @@ void answer(int listener, const char *file, const netmask::List &rules) {
       accept(listener, reinterpret_cast<sockaddr *>(&peer), &size);
   if (client < 0) return;
   const std::string who = text_of(peer);
-  const auto rule = rules.first_allowing(peer);
+  const auto rule =
+      rules.first_allowing(reinterpret_cast<const sockaddr *>(&peer), size);
   if (rule) {
     const netmask::ListedRule &by = rules.rules()[*rule];
     std::printf("allowed %s by %s:%llu\n", who.c_str(), file,
@@ -130,11 +131,11 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  const netmask::ListReading rules = netmask::read_list_file(argv[1]);
-  for (const netmask::Problem &problem : rules.problems) {
+  const netmask::ListReading reading = netmask::read_list_file(argv[1]);
+  for (const netmask::Problem &problem : reading.problems) {
     std::fprintf(stderr, "allow_server: %s\n", problem.text.c_str());
   }
-  if (!rules.problems.empty()) return 2;
+  if (!reading.problems.empty()) return 2;
   std::vector<pollfd> listeners;
   for (int i = 3; i < argc; ++i) {
     const int listener = listen_on(argv[i]);
@@ -145,7 +146,7 @@ int main(int argc, char *argv[]) {
     if (poll(listeners.data(), listeners.size(), -1) < 0) return 2;
     for (pollfd &listener : listeners) {
       if ((listener.revents & POLLIN) != 0 && left > 0) {
-        answer(listener.fd, argv[1], rules.list);
+        answer(listener.fd, argv[1], reading.list);
         --left;
       }
     }

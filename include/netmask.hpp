@@ -9,10 +9,10 @@
 // throws on its own, or keeps state between calls; an answer allocates
 // nothing and may be asked from any thread. netmask_cpp(3) is the contract.
 //
-//   netmask::ListReading list = netmask::read_list_file("/etc/app/allow");
-//   for (const netmask::Problem &problem : list.problems)
+//   netmask::ListReading reading = netmask::read_list_file("/etc/app/allow");
+//   for (const netmask::Problem &problem : reading.problems)
 //     std::fprintf(stderr, "%s\n", problem.text.c_str());
-//   if (auto rule = list.list.first_allowing(peer_sockaddr)) ...
+//   if (auto rule = reading.list.first_allowing(peer, peer_length)) ...
 #ifndef NETMASK_HPP
 #define NETMASK_HPP
 
@@ -82,7 +82,7 @@ class Ipv4 {
 // What a rule answers for a peer. It converts to true when it allows.
 class Answer {
  public:
-  enum Outcome : unsigned char {
+  enum class Outcome : unsigned char {
     denied,   // an IPv4 address outside the rule's network
     allowed,  // within it, or any peer at all under a rule of length 0
     // No IPv4 address: a text that is none, a sockaddr of another family
@@ -90,6 +90,10 @@ class Answer {
     // denies it, but without its line.
     not_ipv4,
   };
+  // The outcomes by their plain names too: Answer::allowed.
+  static constexpr Outcome denied = Outcome::denied;
+  static constexpr Outcome allowed = Outcome::allowed;
+  static constexpr Outcome not_ipv4 = Outcome::not_ipv4;
   constexpr Answer(Outcome outcome) noexcept : outcome_(outcome) {}  // NOLINT
   constexpr Outcome outcome() const noexcept { return outcome_; }
   constexpr explicit operator bool() const noexcept {
@@ -337,10 +341,12 @@ class Rule {
 // Why a rule fails closed: allow_netmask answers 0 for it whatever the
 // address, and writes LINE.
 struct Refusal {
-  enum Kind : unsigned char {
+  enum class Kind : unsigned char {
     bad_length,   // the text after the first slash is no number 0 to 32
     bad_network,  // the completed network is no dotted address
   };
+  static constexpr Kind bad_length = Kind::bad_length;
+  static constexpr Kind bad_network = Kind::bad_network;
   Kind kind;
   // The line that allow_netmask writes for the rule, byte for byte, its
   // newline included: "allow_netmask: can't interpret mask `10/x': ...".
@@ -424,12 +430,16 @@ struct ListedRule {
 // rule that lets every address in by accident, or a list that can't be read
 // whole. TEXT is "FILE:LINE: reason", or "FILE: reason" for the file.
 struct Problem {
-  enum Kind : unsigned char {
+  enum class Kind : unsigned char {
     refused,  // a rule that fails closed
     accidental_allows_all,
     unreadable,  // the file can't be opened or read to its end
     empty,       // no rules: the list allows nothing
   };
+  static constexpr Kind refused = Kind::refused;
+  static constexpr Kind accidental_allows_all = Kind::accidental_allows_all;
+  static constexpr Kind unreadable = Kind::unreadable;
+  static constexpr Kind empty = Kind::empty;
   Kind kind;
   std::uint64_t line;  // 0 for the file as a whole
   std::string text;
@@ -633,5 +643,13 @@ inline ListReading read_list_file(const std::string &path) {
 
 }  // namespace NETMASK_INLINE_NAMESPACE
 }  // namespace netmask
+
+// The reading's own macros are no host's: they go, and the header that
+// makes them may make them again for a detail header included later.
+#undef NETMASK_DETAIL_JOIN
+#undef NETMASK_DETAIL_VERSIONED
+#undef NETMASK_INLINE_NAMESPACE
+#undef NETMASK_DETAIL_LINKAGE
+#undef NETMASK_DETAIL_NAMESPACE_H
 
 #endif  // NETMASK_HPP
