@@ -5,6 +5,8 @@
 // addresses they name, and each address's answer is the library's. The
 // exact reports are the golden runs of tests/cli.
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1204,31 +1206,110 @@ TEST(NetmaskCheckMap, AChangeShowsWhatItLetsInAndShutsOut) {
 }
 
 #ifndef _WIN32
-// netmask-check --startup -f PATH, as a user runs it: its status and what
-// it wrote to its standard output.
-std::pair<int, std::string> startup_check(const std::string &path) {
+// What netmask-check did when run as a user runs it.
+struct ProgramRun {
+  int status;  // -1 where it did not exit, -2 where it hung
+  std::string out;
+  std::string err;
+};
+
+// Runs netmask-check with ARGUMENTS, its standard input a pipe that INPUT
+// is written to and closed; where FIFO is a path, INPUT goes there instead,
+// by one writer that opens it once.
+ProgramRun run_program(const std::vector<std::string> &arguments,
+                       const std::string &input, const std::string &fifo = "") {
+  int in[2];
   int out[2];
-  if (pipe(out) != 0) return {-1, "no pipe"};
+  int err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execl(NETMASK_CHECK_PROGRAM, NETMASK_CHECK_PROGRAM, "--startup", "-f",
-          path.c_str(), static_cast<char *>(nullptr));
+    dup2(err[1], STDERR_FILENO);
+    for (const int end : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      close(end);
+    }
+    std::vector<char *> argv{const_cast<char *>(NETMASK_CHECK_PROGRAM)};
+    for (const std::string &argument : arguments) {
+      argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    // A run that hangs is ended, and tells as much.
+    alarm(20);
+    execv(NETMASK_CHECK_PROGRAM, argv.data());
     _exit(127);
   }
+  close(in[0]);
   close(out[1]);
-  std::string text;
+  close(err[1]);
+  if (fifo.empty()) {
+    if (write(in[1], input.data(), input.size()) < 0) return {-1, "", ""};
+  } else {
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    if (writer < 0 || write(writer, input.data(), input.size()) < 0) {
+      return {-1, "", ""};
+    }
+    close(writer);
+  }
+  close(in[1]);
+  ProgramRun run{-1, "", ""};
   char chunk[4096];
   for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(n));
+    run.out.append(chunk, static_cast<std::size_t>(n));
+  }
+  for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) {
+    run.err.append(chunk, static_cast<std::size_t>(n));
   }
   close(out[0]);
+  close(err[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) run.status = -2;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// netmask-check --startup -f PATH: its status and what it wrote to its
+// standard output.
+std::pair<int, std::string> startup_check(const std::string &path) {
+  const ProgramRun run = run_program({"--startup", "-f", path}, "");
+  return {run.status, run.out};
+}
+
+// Each mode that keeps a list as its ranges counts its errors as it reads
+// it, and reads each input once: from a pipe, /dev/stdin, a FIFO that one
+// writer writes once, and a file, its error fails the run.
+TEST(NetmaskCheck, EachModeReadsItsListOnceAndFailsOnItsError) {
+  const std::string rules = "10/8\n# netmask-check: allow octal-part\nbad\n";
+  const std::string fifo = temporary_path();
+  const std::string file = temporary_path();
+  std::ofstream(file, std::ios::binary) << rules;
+  const std::vector<std::vector<std::string>> modes = {
+      {"--summary-only"},
+      {"--format=lines", "-a", "10.1.2.3"},
+      {"--format=svg"},
+      {"--format=html"},
+  };
+  for (const std::vector<std::string> &mode : modes) {
+    for (const std::string from : {"-", "/dev/stdin", "fifo", "file"}) {
+      std::vector<std::string> arguments = mode;
+      arguments.push_back("-f");
+      arguments.push_back(from == "fifo" ? fifo : from == "file" ? file : from);
+      std::remove(fifo.c_str());
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      const ProgramRun run = run_program(arguments, from == "file" ? "" : rules,
+                                         from == "fifo" ? fifo : "");
+      const std::string where = mode[0] + " from " + from;
+      EXPECT_EQ(run.status, 2) << where << "\n" << run.err;
+      EXPECT_NE(run.err.find(": 1 error that "), std::string::npos)
+          << where << "\n"
+          << run.err;
+    }
+  }
+  std::remove(fifo.c_str());
+  std::remove(file.c_str());
 }
 
 // The start-up check refuses exactly what the companion's load reports,

@@ -28,6 +28,7 @@ bool RuleList::add_line(std::uint32_t source, const Line &line) {
   }
   if (!is_rule(line.reading)) {
     if (!ranges_only) add_comment(source, line);
+    if (suspects != nullptr) suspects->add_line(source, line);
     return true;
   }
   if (full()) {
@@ -57,8 +58,15 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   if (ranges_only) {
     if (explained.allows) ranges.push_back({explained.first, explained.last});
     if (explained.all_texts && !any_all_texts()) first_all_texts = 0;
-    may_have_errors = may_have_errors || !explained.allows ||
-                      explained.all_texts || line.cut > 0;
+    const bool suspect =
+        !explained.allows || explained.all_texts || line.cut > 0;
+    may_have_errors = may_have_errors || suspect;
+    if (suspects == nullptr) return;
+    if (suspect) {
+      suspects->add_line(source, line);
+    } else {
+      suspects->pass_rule();
+    }
     return;
   }
   record.first = explained.first;

@@ -179,6 +179,11 @@ class RuleList {
   // one that fails closed, is too long or has length 0. A list without one
   // has no error finding, unless --error makes one.
   bool may_have_errors = false;
+  // Kept so, where the run asks: each rule that may have an error of
+  // itself, whole, with the lines around it that are no rule, so that its
+  // allow comment stays its own; its findings are the list's errors, and
+  // the file is never read again to find them.
+  std::unique_ptr<RuleList> suspects;
   // The run's sources that it reads, in order.
   std::vector<std::uint32_t> sources;
   Chunked<Record> records;
@@ -209,6 +214,9 @@ class RuleList {
     return add_line(
         source, {text, number, 0, text, !text.empty() && text.back() == '\r'});
   }
+  // Tells the list that a rule it does not keep came: an allow comment
+  // before it is its, and allows none of the rules it keeps.
+  void pass_rule() { allow_pending_ = false; }
   // Adds TEXT as a rule, whatever it holds: an argument of the command line.
   bool add_rule(std::uint32_t source, std::uint64_t number,
                 std::string_view text) {

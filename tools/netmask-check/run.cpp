@@ -223,7 +223,8 @@ class Runner {
     const auto lists = lists_asked_for();
     for (std::uint32_t index = 0; index < lists.size(); ++index) {
       RuleList list;
-      list.ranges_only = ranges_only(lists[index]);
+      list.ranges_only = ranges_only();
+      if (list.ranges_only) list.suspects = std::make_unique<RuleList>();
       // The page names each cell's rules, as they are read.
       std::unique_ptr<CellNamer> names;
       if (options_.format == Format::html) {
@@ -250,7 +251,7 @@ class Runner {
         report(index, list);
       } else {
         complain_of_limit(list);
-        count_unshown(lists[index], list);
+        count_unshown(&list);
       }
       if (options_.summary || options_.summary_only) summary(index, &list);
       if (is_map(options_.format)) draw_map(&list, names.get());
@@ -347,40 +348,33 @@ class Runner {
     return !options_.addresses.empty() || !options_.address_files.empty();
   }
 
-  // Whether the list of SOURCES may be kept as its ranges alone: the
-  // summary alone is asked of it, or answers that name no rule, and --error
-  // makes no finding an error that a rule's range can't rule out. The standard
-  // input can't be read again, should its errors be counted.
-  bool ranges_only(const std::vector<std::uint32_t> &sources) const {
+  // Whether a list may be kept as its ranges alone: the summary alone is
+  // asked of it, or answers that name no rule, and --error makes no finding
+  // an error that a rule's range can't rule out.
+  bool ranges_only() const {
     const bool summary_alone = options_.summary_only && !answers_asked();
     const bool verdicts_alone = printer_->renders().lines_as_read;
     // A picture of what the list allows, with no rule named in it.
     const bool picture_alone = is_map(options_.format);
-    if (!(summary_alone || verdicts_alone || picture_alone) ||
-        !options_.errors.empty()) {
-      return false;
-    }
-    return std::none_of(
-        sources.begin(), sources.end(), [this](std::uint32_t source) {
-          return source != command_line_ && sources_[source].name == "-";
-        });
+    return (summary_alone || verdicts_alone || picture_alone) &&
+           options_.errors.empty();
   }
 
   // A mode that prints no finding still counts the errors that a report
   // would show, says on stderr how many it left unshown, and fails. A list
-  // kept as its ranges is read again whole where a rule of it may have
-  // one; where none may, it has none.
-  void count_unshown(const std::vector<std::uint32_t> &sources,
-                     const RuleList &kept) {
-    if (kept.ranges_only) {
-      if (!kept.may_have_errors && kept.limit.empty()) return;
-      RuleList list;
-      for (const std::uint32_t source : sources) read(source, &list);
-      list.shrink();
-      count_unshown(sources, list);
+  // kept as its ranges has them among the rules that it kept whole as it
+  // read them, each of which may have one, and its limit.
+  void count_unshown(RuleList *kept) {
+    if (kept->ranges_only) {
+      if (!kept->may_have_errors && kept->limit.empty()) return;
+      RuleList &suspects = *kept->suspects;
+      suspects.sources = kept->sources;
+      suspects.limit = kept->limit;
+      suspects.limit_place = kept->limit_place;
+      count_unshown(&suspects);
       return;
     }
-    const RuleList &list = kept;
+    const RuleList &list = *kept;
     std::uint64_t errors = 0;
     each_finding(list, [&](Finding *finding, const std::string *of_rule,
                            std::uint32_t) {
