@@ -501,6 +501,71 @@ std::string run_output(const netmask_check::Options &options) {
   return text;
 }
 
+// What run() returns and writes.
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run_whole(const netmask_check::Options &options) {
+  std::FILE *out = std::tmpfile();
+  std::FILE *err = std::tmpfile();
+  RunResult result{netmask_check::run(options, out, err), "", ""};
+  for (const auto &[file, text] : {std::pair(out, &result.out),
+                                   std::pair(err, &result.err)}) {
+    std::rewind(file);
+    for (int c = 0; (c = std::fgetc(file)) != EOF;) {
+      *text += static_cast<char>(c);
+    }
+    std::fclose(file);
+  }
+  return result;
+}
+
+// A list that is full is said, and fails, in every mode and on either side
+// of a diff, whatever follows it.
+TEST(NetmaskCheck, AFullListIsSaidAndFailsEverywhere) {
+  const std::string big = unique_temp_name("big");
+  const std::string small = unique_temp_name("small");
+  std::ofstream(big) << "10/8\n11/8\n12/8\n13/8\n";
+  std::ofstream(small) << "10/8\n";
+  netmask_check::Options diff;
+  diff.mode = netmask_check::Options::Mode::diff;
+  diff.most_rules = 3;
+  const struct {
+    const char *name;
+    std::vector<std::string> old_files;
+    std::vector<std::string> new_files;
+  } sides[] = {
+      {"a full old side before another", {big, small}, {small}},
+      {"a full old side", {big}, {small}},
+      {"a full new side", {small}, {small, big}},
+  };
+  for (const auto &side : sides) {
+    netmask_check::Options options = diff;
+    options.old_files = side.old_files;
+    options.new_files = side.new_files;
+    const RunResult result = run_whole(options);
+    EXPECT_EQ(result.status, 2) << side.name;
+    EXPECT_NE(result.err.find("has reached 3 rules"), std::string::npos)
+        << side.name << ": " << result.err;
+  }
+  netmask_check::Options check;
+  check.most_rules = 3;
+  check.files = {big, small};
+  for (const bool summary_only : {false, true}) {
+    check.summary_only = summary_only;
+    const RunResult result = run_whole(check);
+    EXPECT_EQ(result.status, 2) << summary_only;
+    EXPECT_NE((result.out + result.err).find("has reached 3 rules"),
+              std::string::npos)
+        << result.out << result.err;
+  }
+  std::remove(big.c_str());
+  std::remove(small.c_str());
+}
+
 // Each answer of a report: its list and address, and whether it allows.
 using Answers = std::map<std::pair<std::string, std::string>, bool>;
 

@@ -90,18 +90,33 @@ void find_new(const KnownFindings &known, const RuleList &newer,
       newer,
       [&](std::uint64_t key, std::uint32_t rule) {
         while (at < old_coverage.size() && old_coverage[at] < key) ++at;
+        // Each of the old list's findings is one of the new's at most: a
+        // second of the same key is new.
         old_had[rule] = at < old_coverage.size() && old_coverage[at] == key;
+        if (old_had[rule]) ++at;
       },
       Covers::kept);
   newer.forget_range_order();
   const std::vector<std::uint64_t> &old_others = known.other_keys();
+  // The old findings that a new one has been told from, each once.
+  std::vector<bool> taken(old_others.size(), false);
+  const auto known_before = [&](std::uint64_t key) {
+    auto same = std::lower_bound(old_others.begin(), old_others.end(), key);
+    for (; same != old_others.end() && *same == key; ++same) {
+      const auto index = static_cast<std::size_t>(same - old_others.begin());
+      if (!taken[index]) {
+        taken[index] = true;
+        return true;
+      }
+    }
+    return false;
+  };
   find(
       newer, coverage, sources,
       [&](const Finding &finding, std::uint32_t rule) {
         if (finding.names_another
                 ? old_had[rule]
-                : std::binary_search(old_others.begin(), old_others.end(),
-                                     finding_key(finding, newer, rule))) {
+                : known_before(finding_key(finding, newer, rule))) {
           return;
         }
         Finding described = finding;

@@ -42,6 +42,9 @@ struct Options {
   std::set<Kind> errors;  // --error: findings of these kinds are errors
   // --allowed-only, --denied-only: which answers are written.
   enum class Answers { all, allowed, denied } answers = Answers::all;
+  // Fewer rules than a list holds at most, or 0: no option sets it, but a
+  // test may, so that a list can reach its limit.
+  std::uint64_t most_rules = 0;
 };
 
 // The options, or the message of a usage error.

@@ -174,25 +174,31 @@ class Runner {
     printer_->answer(answer);
   }
 
+  // How a source was read into a list: whole, up to the list's limit, after
+  // which it and the sources after it are read no further, or not at all.
+  enum class Read { whole, full, unreadable };
+
   // Reads SOURCE into LIST, or says why it can't. A list that reaches a
-  // limit keeps what it read, and reads no further.
-  bool read(std::uint32_t source, RuleList *list) {
-    if (!list->limit.empty()) return false;
+  // limit keeps what it read, and reads no further; the limit is said
+  // where the list is reported.
+  Read read(std::uint32_t source, RuleList *list) {
+    if (!list->limit.empty()) return Read::full;
+    if (options_.most_rules != 0) list->most = options_.most_rules;
     list->sources.push_back(source);
     if (source == command_line_) {
       std::uint64_t number = 0;
       for (const std::string &rule : options_.rules) {
-        if (!list->add_rule(source, ++number, rule)) return true;
+        if (!list->add_rule(source, ++number, rule)) return Read::full;
       }
-      return true;
+      return Read::whole;
     }
     LineReader reader(sources_[source].name, LineKind::rule);
     for (Line line{}; reader.next(&line);) {
-      if (!list->add_line(source, line)) return true;
+      if (!list->add_line(source, line)) return Read::full;
     }
-    if (reader.error().empty()) return true;
+    if (reader.error().empty()) return Read::whole;
     complain(quoted(sources_[source].name) + ": " + reader.error());
-    return false;
+    return Read::unreadable;
   }
 
   // A limit that a list reached, where no finding says so.
@@ -233,7 +239,7 @@ class Runner {
       }
       bool any_read = false;
       for (const std::uint32_t source : lists[index]) {
-        any_read = read(source, &list) || any_read;
+        any_read = read(source, &list) != Read::unreadable || any_read;
       }
       // A list none of whose sources could be read has only its errors.
       if (!any_read) continue;
@@ -436,10 +442,10 @@ class Runner {
     RuleList newer;
     bool read_both = true;
     for (const std::uint32_t source : old_sources_) {
-      read_both = read(source, &older) && read_both;
+      read_both = read(source, &older) != Read::unreadable && read_both;
     }
     for (const std::uint32_t source : new_sources_) {
-      read_both = read(source, &newer) && read_both;
+      read_both = read(source, &newer) != Read::unreadable && read_both;
     }
     if (!read_both) return;
     // The blocks are those of what was read; a limit fails the diff.
