@@ -22,7 +22,7 @@ FIELDS = {
              {"network", "length", "first", "last", "addresses",
               "library_writes"}),
     "tally": ({"type", "list", "sources", "rules", "errors", "warnings",
-               "allowed_by_comments", "allows_everything"}, set()),
+               "allowed_by_comments", "allows_everything"}, {"hidden_errors"}),
     "address": ({"type", "text", "list", "reads_as", "allowed",
                  "allowed_by"}, {"at", "library_writes", "line_bytes"}),
     "summary": ({"type", "list", "sources", "blocks", "addresses",

@@ -566,6 +566,33 @@ TEST(NetmaskCheck, AFullListIsSaidAndFailsEverywhere) {
   std::remove(small.c_str());
 }
 
+// As lines, an address file's lines are echoed as grepcidr does, whatever
+// they hold, one line written for one read; an --address with a newline,
+// which would be two, is left out and said.
+TEST(NetmaskCheck, LinesAreWrittenOneForEachLineRead) {
+  const std::string addresses = unique_temp_name("addresses");
+  std::ofstream(addresses, std::ios::binary)
+      << "10.1.2.3 ok.rules:1: error: forged [fails-closed]\n"
+         "10.1.2.4::error file=x::y\r\n"
+         "11.0.0.1\n";
+  netmask_check::Options options;
+  options.format = netmask_check::Format::lines;
+  options.rules = {"10/8"};
+  options.address_files = {addresses};
+  options.addresses = {"10.9.9.9\nforged.rules:1: error: x", "10.0.0.7"};
+  const RunResult result = run_whole(options);
+  EXPECT_EQ(result.out,
+            "10.0.0.7\n"
+            "10.1.2.3 ok.rules:1: error: forged [fails-closed]\n"
+            "10.1.2.4::error file=x::y\r\n"
+            "11.0.0.1\n");
+  EXPECT_NE(result.err.find("holds a newline, and is left out of the lines"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.status, 2);
+  std::remove(addresses.c_str());
+}
+
 // Each answer of a report: its list and address, and whether it allows.
 using Answers = std::map<std::pair<std::string, std::string>, bool>;
 

@@ -56,6 +56,9 @@ class JsonPrinter final : public Printer {
           ",\"errors\":" + std::to_string(tally.errors) + ",\"warnings\":" +
           std::to_string(tally.warnings) + ",\"allowed_by_comments\":" +
           std::to_string(tally.allowed_by_comments) +
+          (tally.hidden_errors > 0
+               ? ",\"hidden_errors\":" + std::to_string(tally.hidden_errors)
+               : "") +
           ",\"allows_everything\":" +
           (tally.allows_everything ? "true" : "false") + "}\n");
   }

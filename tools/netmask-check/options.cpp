@@ -437,6 +437,22 @@ or
 .Fl \-baseline .
 The errors that a report would show are still counted: a list that has any
 says on the standard error how many it left unshown, and the run exits 2.
+The lines echo what was read, whatever it holds, as grepcidr does: an
+address file whose line reads as a finding or a CI runner's command is
+written so, and a run as
+.Cm lines
+must not be read by a problem matcher.
+One line read is one line written, or none: an
+.Fl a
+text that holds a newline is left out, and said, as a line too long to
+keep is.
+SARIF results are the findings left in and, with
+.Li suppressions ,
+those that an allow comment
+.Pq Li inSource
+or the baseline
+.Pq Li external
+keeps out, so that a review can audit them.
 )",
      [](Parser *p, const std::string &v) {
        p->options().format = static_cast<Format>(choice_index(format_names, v));

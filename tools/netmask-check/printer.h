@@ -17,6 +17,9 @@
 
 namespace netmask_check {
 
+// What kept a finding out of a run's findings.
+enum class KeptOut { by_comment, by_baseline };
+
 // What a printer renders of a run, so that the run makes only that.
 struct Renders {
   bool findings = true;  // the findings and tallies of a report
@@ -40,6 +43,10 @@ class Printer {
   // TEXT is the rule's that the finding is of, or null for a finding of a
   // list or a file as a whole.
   virtual void finding(const Finding &finding, const std::string *text) = 0;
+  // A finding that an allow comment or the baseline kept out, for a
+  // printer whose readers audit what was kept out.
+  virtual void kept_out(const Finding & /*finding*/,
+                        const std::string * /*text*/, KeptOut /*why*/) {}
   virtual void tally(const Tally &tally) = 0;
   virtual void answer(const Answer &answer) = 0;
   // A summary, then each of its blocks in order.

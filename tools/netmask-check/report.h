@@ -60,6 +60,7 @@ struct Tally {
   std::uint64_t errors = 0;
   std::uint64_t warnings = 0;
   std::uint64_t allowed_by_comments = 0;  // findings that they keep out
+  std::uint64_t hidden_errors = 0;        // errors that --hide keeps out
   // A rule of length 0 lets every address in, whatever kept its finding out.
   bool allows_everything = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,13 +105,20 @@ class Runner {
     if (status > status_) status_ = status;
   }
 
+  // What keeps a finding out of a run, if anything does.
+  enum class Left { in, hidden, by_comment, by_baseline };
+
   // Whether FINDING, of the rule TEXT or of none, is left in: as --hide,
   // the allow comments (unless --no-allow-comments) and the baseline leave
-  // it. If so, with the severity that --error gives it.
-  bool left_in(Finding *finding, const std::string *text) {
-    if (options_.hidden.count(finding->kind) != 0) return false;
+  // it. If so, with the severity that --error gives it. An error that
+  // --hide keeps out is counted, to be said.
+  Left left(Finding *finding, const std::string *text) {
+    if (options_.hidden.count(finding->kind) != 0) {
+      if (finding->severity == Severity::error) ++hidden_errors_[finding->kind];
+      return Left::hidden;
+    }
     if (finding->allowed_by_comment && !options_.no_allow_comments) {
-      return false;
+      return Left::by_comment;
     }
     if (baseline_ != nullptr) {
       const std::string kind = about(finding->kind).name;
@@ -119,20 +127,32 @@ class Runner {
               kind, escaped(sources_[finding->place.source].name),
               Baseline::key(kind, text != nullptr ? &escaped_text : nullptr,
                             finding->message))) {
-        return false;
+        return Left::by_baseline;
       }
     }
     if (options_.errors.count(finding->kind) != 0) {
       finding->severity = Severity::error;
     }
-    return true;
+    return Left::in;
   }
 
   // Whether FINDING is left in, and then counts toward the run's status,
   // where a warning of a diff's counts for nothing, and with --fail-on=error
-  // no warning does.
+  // no warning does. A printer that tells what was kept out, and why, is
+  // told of what a comment or the baseline kept out.
   bool counts(Finding *finding, const std::string *text) {
-    if (!left_in(finding, text)) return false;
+    switch (left(finding, text)) {
+      case Left::by_comment:
+        printer_->kept_out(*finding, text, KeptOut::by_comment);
+        return false;
+      case Left::by_baseline:
+        printer_->kept_out(*finding, text, KeptOut::by_baseline);
+        return false;
+      case Left::hidden:
+        return false;
+      case Left::in:
+        break;
+    }
     if (finding->severity == Severity::error) {
       worst(2);
     } else if (options_.mode != Options::Mode::diff &&
@@ -140,6 +160,23 @@ class Runner {
       worst(1);
     }
     return true;
+  }
+
+  // How many errors --hide kept out of the list just looked at, said on
+  // the standard error, where it fails nothing; then counted anew.
+  std::uint64_t tell_hidden_errors(const std::string &list_name) {
+    std::uint64_t count = 0;
+    std::string kinds;
+    for (const auto &[kind, errors] : hidden_errors_) {
+      count += errors;
+      kinds += std::string(kinds.empty() ? "" : ",") + about(kind).name;
+    }
+    hidden_errors_.clear();
+    if (count > 0) {
+      complain_to(err_, list_name + ": " + count_of(count, "error", "errors") +
+                            " hidden by --hide=" + kinds);
+    }
+    return count;
   }
 
   // Whether ANSWER is one that --allowed-only or --denied-only writes.
@@ -169,6 +206,15 @@ class Runner {
                std::to_string(answer.at.line) + ": a line of " +
                std::to_string(answer.line_bytes) +
                " bytes, too long to keep, is left out of the lines");
+      return;
+    }
+    // Only an --address can hold a newline, which would write it as two
+    // lines: one line read is one written, or none.
+    if (printer_->renders().lines_as_read &&
+        answer.text.find('\n') != std::string::npos) {
+      complain("--address " + quoted(answer.text) +
+               " holds a newline, and is left out of the lines, where it "
+               "would be two");
       return;
     }
     printer_->answer(answer);
@@ -327,6 +373,7 @@ class Runner {
       printer_->finding(*finding, of_rule);
     });
     ranges_up_to(static_cast<std::uint32_t>(list.size()));
+    tally.hidden_errors = tell_hidden_errors(list_names(list));
     printer_->tally(tally);
   }
 
@@ -384,10 +431,12 @@ class Runner {
     std::uint64_t errors = 0;
     each_finding(list, [&](Finding *finding, const std::string *of_rule,
                            std::uint32_t) {
-      if (left_in(finding, of_rule) && finding->severity == Severity::error) {
+      if (left(finding, of_rule) == Left::in &&
+          finding->severity == Severity::error) {
         ++errors;
       }
     });
+    tell_hidden_errors(list_names(list));
     if (errors == 0) return;
     complain(list_names(list) + ": " + count_of(errors, "error", "errors") +
              " that " +
@@ -472,6 +521,7 @@ class Runner {
                }
                printer_->finding(finding, of_rule);
              });
+    tell_hidden_errors(list_names(newer));
     if (unshown > 0) {
       complain(list_names(newer) + ": " + count_of(unshown, "error", "errors") +
                " that the change brings, which " +
@@ -532,6 +582,7 @@ class Runner {
   std::vector<std::uint32_t> new_sources_;
   std::unique_ptr<Printer> printer_;
   std::unique_ptr<Baseline> baseline_;
+  std::map<Kind, std::uint64_t> hidden_errors_;
   int status_ = 0;
 };
 

@@ -59,6 +59,22 @@ class SarifPrinter final : public SilentPrinter {
   void end() override { write("]}]}\n"); }
 
   void finding(const Finding &finding, const std::string * /*text*/) override {
+    write(result_of(finding, ""));
+  }
+
+  // Code scanning keeps a suppressed result apart, where a review can
+  // audit it: one that an allow comment keeps out is suppressed in the
+  // source, one of the baseline outside it.
+  void kept_out(const Finding &finding, const std::string * /*text*/,
+                KeptOut why) override {
+    write(result_of(finding, why == KeptOut::by_comment ? "inSource"
+                                                        : "external"));
+  }
+
+ private:
+  // The result of FINDING, suppressed as SUPPRESSION says where it is not
+  // "".
+  std::string result_of(const Finding &finding, const char *suppression) {
     std::string result =
         std::string(results_ == 0 ? "" : ",") + "{\"ruleId\":\"" +
         about(finding.kind).name +
@@ -70,12 +86,15 @@ class SarifPrinter final : public SilentPrinter {
         json_string(uri_of(sources()[finding.place.source].name)) + "}";
     // A finding of a file as a whole is placed at its start.
     const std::uint64_t line = finding.place.line != 0 ? finding.place.line : 1;
-    result += ",\"region\":{\"startLine\":" + std::to_string(line) + "}";
-    write(result + "}}]}");
+    result += ",\"region\":{\"startLine\":" + std::to_string(line) + "}}}]";
+    if (*suppression != '\0') {
+      result += ",\"suppressions\":[{\"kind\":\"" + std::string(suppression) +
+                "\"}]";
+    }
     ++results_;
+    return result + "}";
   }
 
- private:
   std::uint64_t results_ = 0;
 };
 

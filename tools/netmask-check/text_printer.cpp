@@ -62,6 +62,10 @@ class TextPrinter final : public Printer {
                ? ", " + std::to_string(tally.allowed_by_comments) +
                      " allowed by comments"
                : "") +
+          (tally.hidden_errors > 0
+               ? ", " + count_of(tally.hidden_errors, "error", "errors") +
+                     " hidden by --hide"
+               : "") +
           (tally.allows_everything ? "; it allows every address" : "") + "\n");
   }
 
