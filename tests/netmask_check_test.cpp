@@ -593,6 +593,44 @@ TEST(NetmaskCheck, LinesAreWrittenOneForEachLineRead) {
   std::remove(addresses.c_str());
 }
 
+#ifndef _WIN32
+// A file named as the rules given as arguments are is told apart from them,
+// in the text, in JSON and by a baseline's key.
+TEST(NetmaskCheck, AFileNamedAsTheCommandLineIsToldApart) {
+  const std::string folder = unique_temp_name("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  std::ofstream("<command-line>") << "bad\n";
+  netmask_check::Options options;
+  options.files = {"<command-line>"};
+  options.rules = {"bad"};
+  const RunResult text = run_whole(options);
+  EXPECT_NE(text.out.find("./<command-line>:1: error:"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\n<command-line>:1: error:"), std::string::npos)
+      << text.out;
+  // A baseline of the file's finding knows none of the argument's.
+  options.rules.clear();
+  options.format = netmask_check::Format::json;
+  {
+    std::ofstream("baseline.json") << run_whole(options).out;
+  }
+  netmask_check::Options later;
+  later.rules = {"bad"};
+  later.baseline = "baseline.json";
+  const RunResult checked = run_whole(later);
+  EXPECT_EQ(checked.status, 2) << checked.out;
+  EXPECT_NE(checked.out.find("<command-line>:1: error:"), std::string::npos)
+      << checked.out;
+  std::remove("<command-line>");
+  std::remove("baseline.json");
+  ASSERT_EQ(chdir(here), 0);
+  rmdir(folder.c_str());
+}
+#endif
+
 // Each answer of a report: its list and address, and whether it allows.
 using Answers = std::map<std::pair<std::string, std::string>, bool>;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input.h"
+#include "lists.h"
 #include "netmask/detail/dotted.h"
 
 namespace netmask_check {
@@ -133,7 +134,13 @@ std::string normal_name(const std::string &name) {
     if (normal.size() > (rooted ? 1U : 0U)) normal += '/';
     normal += step;
   }
-  return normal.empty() ? "." : normal;
+  if (normal.empty()) return ".";
+  // A file of that name is no rule given as an argument: it keeps a step
+  // that tells it apart.
+  if (normal == command_line_name && name != command_line_name) {
+    return "./" + normal;
+  }
+  return normal;
 }
 
 }  // namespace

@@ -112,7 +112,15 @@ void find_in_list(const RuleList &list, const Found &found) {
     found({Kind::empty_list, the_list, "no rules: the list allows nothing"},
           no_rule);
   }
-  if (list.crlf_rules > 0) {
+  if (list.cr_within_rules > 0) {
+    found({Kind::crlf, the_list,
+           std::to_string(list.cr_within_rules) + " of " +
+               count_of(list.size(), "rule", "rules") +
+               " hold a carriage return within them (CR line ends): a file "
+               "of CR line ends is one line, whose rules after the first "
+               "are read as no rules"},
+          no_rule);
+  } else if (list.crlf_rules > 0) {
     found({Kind::crlf, the_list,
            std::to_string(list.crlf_rules) + " of " +
                count_of(list.size(), "rule", "rules") +

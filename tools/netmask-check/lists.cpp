@@ -51,6 +51,10 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   }
   allow_pending_ = false;
   if (line.ends_in_cr) ++crlf_rules;
+  const std::size_t cr = line.text.find('\r');
+  if (cr != std::string_view::npos && cr + 1 < line.text.size()) {
+    ++cr_within_rules;
+  }
   const Explanation explained = explain(line.reading);
   if (told != nullptr && explained.allows) {
     told->allowing(explained, {source, line.number}, line.text);

@@ -189,6 +189,9 @@ class RuleList {
   Chunked<Record> records;
   // What the list as a whole shows.
   std::uint64_t crlf_rules = 0;
+  // Rules with a carriage return within them, not only at their end: lines
+  // of a file of CR line ends, which is one line to the library's reading.
+  std::uint64_t cr_within_rules = 0;
   // The sources that start with a UTF-8 byte order mark.
   std::vector<std::uint32_t> byte_order_marks;
   // Each comment "# netmask-check: allow KIND[,KIND...]", in order: where it

@@ -359,7 +359,12 @@ and
 .Li gone .
 A list can so be adopted as it stands, and only what is new is reported.
 )",
-     [](Parser *p, const std::string &v) { p->options().baseline = v; }},
+     [](Parser *p, const std::string &v) {
+       if (!p->options().baseline.empty()) {
+         p->fail("--baseline is given twice: a run has one baseline");
+       }
+       p->options().baseline = v;
+     }},
     {"only-widening", '\0', nullptr, nullptr, nullptr, 1, in_diff | in_map,
      nullptr,
      "a diff of what NEW lets in that OLD shut out, and nothing else: it "

@@ -91,9 +91,14 @@ class Runner {
     return static_cast<std::uint32_t>(sources_.size() - 1);
   }
 
+  // A file named as the rules given as arguments are is told apart from
+  // them by a step of the path that names the same file.
   void add_sources(const std::vector<std::string> &names,
                    std::vector<std::uint32_t> *sources) {
-    for (const std::string &name : names) sources->push_back(add_source(name));
+    for (const std::string &name : names) {
+      sources->push_back(add_source(
+          name == command_line_name ? "./" + name : name));
+    }
   }
 
   void complain(const std::string &message) {
@@ -516,6 +521,11 @@ class Runner {
                const std::string text = rule != no_rule ? newer.text(rule) : "";
                const std::string *of_rule = rule != no_rule ? &text : nullptr;
                if (!counts(&finding, of_rule)) return;
+               // A gate on widening shows the blocks and errors alone.
+               if (options_.only_widening &&
+                   finding.severity != Severity::error) {
+                 return;
+               }
                if (!printer_->renders().findings) {
                  unshown += finding.severity == Severity::error ? 1 : 0;
                }
