@@ -422,7 +422,9 @@ TEST(Companion, ReadsAViewAsItsText) {
   for (int i = 0; i < 2000; ++i) {
     // Long views too: leading zeros, long parts, long tails.
     std::string text = texts.address();
-    if (i % 3 == 0) text = std::string(200 + i % 50, '0') + text;
+    if (i % 3 == 0) {
+      text = std::string(200 + static_cast<std::size_t>(i % 50), '0') + text;
+    }
     if (i % 5 == 0) text += std::string(300, i % 2 == 0 ? ' ' : '7');
     const std::string padded = text + "9.9";
     EXPECT_EQ(rule.allows(std::string_view(padded.data(), text.size())),
@@ -458,10 +460,10 @@ TEST(Companion, AStreamThatNeverOpenedCantBeRead) {
 // A line of megabytes keeps 64 KiB of its text and tells its problem in a
 // few KiB, and is read as the library reads the whole of it.
 TEST(Companion, AHostileLineCostsLittle) {
-  const std::string huge(5 << 20, 'x');
+  const std::string huge(std::size_t{5} << 20, 'x');
   for (const std::string &line :
-       {"10/" + huge, huge + "/8", "10/" + std::string(5 << 20, '0') + "8",
-        "0/0" + huge}) {
+       {"10/" + huge, huge + "/8",
+        "10/" + std::string(std::size_t{5} << 20, '0') + "8", "0/0" + huge}) {
     std::istringstream file(line + "\n");
     const netmask::ListReading reading = netmask::read_list(file, "hostile");
     ASSERT_EQ(reading.list.size(), 1U);

@@ -235,6 +235,21 @@ test("hostile texts and names reach the page as text, and run no script",
   }
 });
 
+test("the page quotes files and rules as the text report does",
+     async () => {
+  const rules = write("n:5", "10.0.0.0/8\n13.0.0.0/8 a:7: error: z\n");
+  const page = await open(draw("html", ["-f", rules]));
+  const box = await page.locator("#map").boundingBox();
+  const [px, py] = middleOf("13.1.0.0");
+  await page.mouse.move(box.x + px, box.y + py);
+  const shown = await page.locator("#cell").innerText();
+  assert.ok(shown.includes("n\\x3a5"), shown);
+  assert.ok(shown.includes("`13.0.0.0/8 a\\x3a7: error: z'"), shown);
+  assert.ok(!shown.includes("a:7"), shown);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
 (async () => {
   const executablePath = process.env.CHROMIUM ||
       childProcess.execSync("command -v chromium", { shell: "/bin/sh" }).toString().trim();

@@ -10,6 +10,17 @@
 namespace netmask_check {
 namespace {
 
+// A text as the text report shows it, as a JSON string: its \x3a stays, so
+// that the page quotes files and rules as the report and the SVG do.
+std::string json_of_shown(std::string_view shown) {
+  std::string json = "\"";
+  for (const char c : shown) {
+    if (c == '\\' || c == '"') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
 // Each '<', '>' and '&' of a JSON text as its \u escape, so that no text in
 // it can end the script element that holds it.
 std::string script_safe(const std::string &json) {
@@ -92,7 +103,7 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
             ",\"removed\":" + field(&MapCell::removed);
   }
   data += ",\"sources\":" + json_array(names.size(), [&](std::size_t s) {
-            return json_plain(names[s]);
+            return json_of_shown(names[s]);
           });
   // Each rule as four numbers: its source, -1 - s for a change's old side;
   // its line; its network, or for a rule within one cell, where it starts in
@@ -117,10 +128,10 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
   for (std::size_t r = 0; r < map.rules.size(); ++r) {
     const MapRule &rule = map.rules[r];
     if (rule.form == MapRule::Form::with_length) continue;
-    texts +=
-        (texts.empty() ? "\"" : ",\"") + std::to_string(r) + "\":" +
-        (rule.form == MapRule::Form::host ? std::string("0")
-                                          : json_plain(quoted(rule.name.text)));
+    texts += (texts.empty() ? "\"" : ",\"") + std::to_string(r) + "\":" +
+             (rule.form == MapRule::Form::host
+                  ? std::string("0")
+                  : json_of_shown(quoted(rule.name.text)));
   }
   data += ",\"texts\":{" + texts + "}";
   data +=
