@@ -8,9 +8,9 @@
 // an address of quoted_size bytes, each one standing for itself or escaped;
 // netmask_instructions companion WORKLOAD ROUNDS: the workload's rules read
 // once by netmask.hpp, each answering its addresses as sockaddr_in peers;
-// netmask_instructions list first_allowing|host_loop COUNT ROUNDS: a peer
-// that none of COUNT rules allows, by first_allowing of a list read once or
-// by a host's loop over allow_netmask.
+// netmask_instructions list first_allowing|linear|host_loop COUNT ROUNDS: a
+// peer that none of COUNT rules allows, by first_allowing of a list read
+// once, by a scan of its rules, or by a host's loop over allow_netmask.
 // Run under callgrind twice, with ROUNDS and with 0, the difference in
 // instructions is the work's own. Lines go to /dev/null.
 #include <cstdio>
@@ -80,19 +80,39 @@ long list(const std::string &how, int count, long rounds) {
   std::string file;
   std::vector<std::string> rules;
   for (int i = 0; i < count; ++i) {
-    rules.push_back("10." + std::to_string(i / 256) + "." +
-                    std::to_string(i % 256) + ".0/24");
+    // The /24 networks from 10.0.0.0 on, into 11/8 past the 65536th.
+    const std::uint32_t network =
+        0x0A000000U + static_cast<std::uint32_t>(i) * 256;
+    rules.push_back(std::to_string(network >> 24) + "." +
+                    std::to_string(network >> 16 & 255) + "." +
+                    std::to_string(network >> 8 & 255) + ".0/24");
     file += rules.back() + "\n";
   }
   const char *address = "192.0.2.1";
   long allowed = 0;
-  if (how == "first_allowing") {
+  if (how == "first_allowing" || how == "linear") {
     netmask::ListReader reader("rules");
     reader.add(file.data(), file.size());
     const netmask::ListReading reading = reader.finish();
     const sockaddr_in peer = peer_of(address);
+    if (how == "first_allowing") {
+      for (long i = 0; i < rounds; ++i) {
+        allowed += reading.list.first_allowing(peer) ? 1 : 0;
+      }
+      return allowed;
+    }
+    // The scan that the list's index replaced: each rule asked in turn.
+    std::vector<netmask::Rule> read;
+    for (const netmask::ListedRule &rule : reading.list.rules()) {
+      read.push_back(rule.reading.rule());
+    }
     for (long i = 0; i < rounds; ++i) {
-      allowed += reading.list.first_allowing(peer) ? 1 : 0;
+      for (const netmask::Rule &rule : read) {
+        if (rule.allows(peer)) {
+          ++allowed;
+          break;
+        }
+      }
     }
     return allowed;
   }
@@ -115,7 +135,8 @@ int usage() {
                "       netmask_instructions forms\n"
                "       netmask_instructions quote plain|escaped ROUNDS\n"
                "       netmask_instructions companion WORKLOAD ROUNDS\n"
-               "       netmask_instructions list first_allowing|host_loop "
+               "       netmask_instructions list "
+               "first_allowing|linear|host_loop "
                "COUNT ROUNDS\n");
   return 2;
 }

@@ -78,10 +78,13 @@ while read -r workload pairs; do
     "$(per "$((pairs * rounds))" "$rounds" companion "$workload")"
 done < <("$program" workloads)
 
-# A peer that no rule of a list allows, by first_allowing and by a host's
-# loop over allow_netmask: instructions per peer.
-for count in 10 100; do
-  for how in first_allowing host_loop; do
+# A peer that no rule of a list allows, by first_allowing, by the scan of
+# the list's rules that its index replaced, and, but for the longest list,
+# by a host's loop over allow_netmask: instructions per peer.
+for count in 10 1000 100000; do
+  hows="first_allowing linear"
+  [ "$count" -le 1000 ] && hows="$hows host_loop"
+  for how in $hows; do
     check "$how/$count" "$(per "$rounds" "$rounds" list "$how" "$count")"
   done
 done

@@ -17,6 +17,12 @@ gcc_inlined=$3
 clang_inlined=$4
 
 value() { awk -v name="$1" '$1 == name { print $2 }' "$2"; }
+# The same, or - for a figure that is not measured.
+value_or_dash() {
+  local found
+  found=$(value "$1" "$2")
+  echo "${found:--}"
+}
 
 tables() {
   echo "| workload | gcc 12: instructions per pair | of the floor | clang 14: instructions per pair | of the floor |"
@@ -62,7 +68,10 @@ tables() {
   for name in $(awk '$1 ~ /^first_allowing\// { sub("first_allowing/", "", $1); print $1 }' "$gcc_results"); do
     printf '| a peer against %s rules, first_allowing | %s | %s | %s | %s |\n' "$name" \
       "$(value "first_allowing/$name" "$gcc_results")" "$(value "first_allowing/$name" "$clang_results")" \
-      "$(value "host_loop/$name" "$gcc_results")" "$(value "host_loop/$name" "$clang_results")"
+      "$(value_or_dash "host_loop/$name" "$gcc_results")" \
+      "$(value_or_dash "host_loop/$name" "$clang_results")"
+    printf '| a peer against %s rules, the scan that the index replaced | %s | %s | - | - |\n' "$name" \
+      "$(value "linear/$name" "$gcc_results")" "$(value "linear/$name" "$clang_results")"
   done
   echo
   printf 'Quoting a byte that stands for itself: %s instructions with gcc, %s with clang; a byte written as `\\xNN`: %s and %s.\n' \

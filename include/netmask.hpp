@@ -16,6 +16,7 @@
 #ifndef NETMASK_HPP
 #define NETMASK_HPP
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -454,7 +455,8 @@ class List {
   // The index in rules() of the first rule that allows PEER, as a host's
   // loop over allow_netmask finds it, or none. A rule that fails closed
   // allows nothing; a rule of length 0 allows every peer. The peer is read
-  // once, whatever the number of rules; nothing is allocated.
+  // once and answered from the list's index, in the time of a few rules
+  // whatever their number; nothing is allocated.
   template <typename Peer>
   std::optional<std::size_t> first_allowing(const Peer &peer) const noexcept {
     return first_allowing_peer(detail::peer_of_any(peer));
@@ -469,16 +471,97 @@ class List {
 
  private:
   friend class ListReader;
+  static constexpr std::uint32_t no_rule = UINT32_MAX;
+
   std::optional<std::size_t> first_allowing_peer(
       const detail::Peer &peer) const noexcept {
+    std::uint32_t first = first_of_length_0_;
+    if (peer.is_ipv4 && !starts_.empty()) {
+      // The last span that starts at or before the address; the first
+      // starts at 0.
+      const auto after =
+          std::upper_bound(starts_.begin(), starts_.end(), peer.address);
+      const std::uint32_t in_span =
+          firsts_[static_cast<std::size_t>(after - starts_.begin()) - 1];
+      if (in_span < first) first = in_span;
+    }
+    if (first == no_rule) return std::nullopt;
+    return first;
+  }
+
+  // The answers' index, made once the rules are read: the address space
+  // cut into spans, each from its start up to the next one's, with the
+  // first rule of the file's order that allows every address of it (the
+  // lowest index of the blocks that hold it), or none; and the first rule
+  // of length 0, which allows every peer, addresses or not. What an answer
+  // reads is these 8 bytes a span, apart from the rules and their texts.
+  void index_rules() {
+    struct Block {
+      std::uint32_t first;
+      std::uint32_t last;
+      std::uint32_t rule;
+    };
+    std::vector<Block> blocks;
     for (std::size_t i = 0; i < rules_.size(); ++i) {
       const RuleReading &reading = rules_[i].reading;
-      if (reading && reading.rule().answer(peer)) return i;
+      const auto rule = static_cast<std::uint32_t>(i);
+      if (!reading) continue;
+      const Rule &read = reading.rule();
+      if (read.allows_all()) {
+        if (first_of_length_0_ == no_rule) first_of_length_0_ = rule;
+        continue;
+      }
+      const std::uint32_t first = read.masked_network().host_order();
+      // Length 1 to 32: the bits after the network's, by no shift of 32.
+      const std::uint32_t hosts =
+          read.length() == 32
+              ? 0
+              : UINT32_MAX >> static_cast<unsigned>(read.length());
+      blocks.push_back({first, first | hosts, rule});
     }
-    return std::nullopt;
+    std::sort(blocks.begin(), blocks.end(),
+              [](const Block &a, const Block &b) { return a.first < b.first; });
+    // Where the set of blocks that hold an address changes.
+    std::vector<std::uint64_t> edges{0};
+    for (const Block &block : blocks) {
+      edges.push_back(block.first);
+      edges.push_back(std::uint64_t{block.last} + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // The blocks that hold the span, the first rule on top; one that ends
+    // before it leaves when it comes to the top.
+    const auto later = [](const Block &a, const Block &b) {
+      return a.rule > b.rule;
+    };
+    std::vector<Block> holding;
+    std::size_t next = 0;
+    for (const std::uint64_t edge : edges) {
+      if (edge > UINT32_MAX) break;
+      const auto start = static_cast<std::uint32_t>(edge);
+      for (; next < blocks.size() && blocks[next].first <= start; ++next) {
+        holding.push_back(blocks[next]);
+        std::push_heap(holding.begin(), holding.end(), later);
+      }
+      while (!holding.empty() && holding.front().last < start) {
+        std::pop_heap(holding.begin(), holding.end(), later);
+        holding.pop_back();
+      }
+      const std::uint32_t rule =
+          holding.empty() ? no_rule : holding.front().rule;
+      if (firsts_.empty() || firsts_.back() != rule) {
+        starts_.push_back(start);
+        firsts_.push_back(rule);
+      }
+    }
+    starts_.shrink_to_fit();
+    firsts_.shrink_to_fit();
   }
 
   std::vector<ListedRule> rules_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> firsts_;
+  std::uint32_t first_of_length_0_ = no_rule;
 };
 
 // A list, and what a host should know of it before it starts.
@@ -517,6 +600,7 @@ class ListReader {
     if (reading_.list.rules_.empty() && reading_.problems.empty()) {
       add_problem(Problem::empty, 0, "no rules: the list allows nothing");
     }
+    reading_.list.index_rules();
     return std::move(reading_);
   }
 

@@ -291,6 +291,103 @@ TEST(Companion, FirstAllowingIsAHostsLoopOverTheLibrary) {
   std::remove(path.c_str());
 }
 
+std::string dotted(std::uint32_t value) {
+  return std::to_string(value >> 24) + "." + std::to_string(value >> 16 & 255) +
+         "." + std::to_string(value >> 8 & 255) + "." +
+         std::to_string(value & 255);
+}
+
+// The list's index answers every peer as a host's loop does: on random lists
+// of nested, overlapping and equal networks, hosts and halves of the space,
+// rules of length 0 at the start, in the middle and at the end, and rules
+// that fail closed; at each block's first and last address and beside them,
+// as texts and as socket addresses, and for texts that are no address.
+TEST(Companion, FirstAllowingByItsIndexIsAHostsLoop) {
+  const std::vector<std::string> pool = {"10/8",
+                                         "10.1/16",
+                                         "10.1.2/24",
+                                         "10.1.2.128/25",
+                                         "10.1.2.3",
+                                         "10.1.2.3/31",
+                                         "192.168/16",
+                                         "192.168.4/22",
+                                         "0/1",
+                                         "128/1",
+                                         "255.255.255.255",
+                                         "none",
+                                         "0.0.0.0/31",
+                                         "172.16/12",
+                                         "172.16.0.0/13",
+                                         "10.200/16",
+                                         "11/8",
+                                         "10.0.0.0/7",
+                                         "bad",
+                                         "10/33",
+                                         "any",
+                                         "10/0x8",
+                                         "127.0.0.1/8",
+                                         "224/3"};
+  std::mt19937 engine(20270107);
+  QuietStderr quiet;
+  for (int trial = 0; trial < 400 && !testing::Test::HasFailure(); ++trial) {
+    std::vector<std::string> rules;
+    const int count = 1 + static_cast<int>(engine() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::string rule = pool[engine() % pool.size()];
+      // Rules of length 0 are rare but for where a trial puts one.
+      while (trial % 4 != 0 && (rule == "any" || rule == "10/0x8")) {
+        rule = pool[engine() % pool.size()];
+      }
+      rules.push_back(rule);
+    }
+    if (trial % 4 == 1) rules.insert(rules.begin(), "all");
+    if (trial % 4 == 2) rules.insert(rules.begin() + rules.size() / 2, "0/0");
+    if (trial % 4 == 3) rules.push_back("any");
+    std::string file;
+    for (const std::string &rule : rules) file += rule + "\n";
+    std::istringstream stream(file);
+    const netmask::ListReading reading = netmask::read_list(stream, "list");
+    std::vector<std::string> addresses = {"0.0.0.0", "255.255.255.255",
+                                          "nonsense", "::1", ""};
+    for (const std::string &rule : rules) {
+      const netmask::RuleReading read = netmask::read_rule(rule);
+      if (!read || read.rule().allows_all()) continue;
+      const std::uint32_t first = read.rule().masked_network().host_order();
+      const int length = read.rule().length();
+      const std::uint32_t last =
+          first |
+          (length == 32 ? 0 : UINT32_MAX >> static_cast<unsigned>(length));
+      for (const std::uint32_t at :
+           {first - 1, first, first + 1, last - 1, last, last + 1}) {
+        addresses.push_back(dotted(at));
+      }
+    }
+    for (int a = 0; a < 20; ++a) {
+      addresses.push_back(dotted(static_cast<std::uint32_t>(engine())));
+    }
+    for (const std::string &address : addresses) {
+      const long expected = host_loop(rules, address.c_str());
+      ASSERT_EQ(companion(reading.list, address.c_str()), expected)
+          << "address " << address << " in\n"
+          << file;
+      const auto value = netmask::ipv4_of(address);
+      if (!value) continue;
+      sockaddr_in peer{};
+      peer.sin_family = AF_INET;
+      const std::uint32_t host = value->host_order();
+      const unsigned char bytes[4] = {static_cast<unsigned char>(host >> 24),
+                                      static_cast<unsigned char>(host >> 16),
+                                      static_cast<unsigned char>(host >> 8),
+                                      static_cast<unsigned char>(host)};
+      std::memcpy(&peer.sin_addr, bytes, 4);
+      const auto found = reading.list.first_allowing(peer);
+      ASSERT_EQ(found ? static_cast<long>(*found) : -1, expected)
+          << "peer " << address << " in\n"
+          << file;
+    }
+  }
+}
+
 TEST(Companion, TellsWhereAListFailsAndWritesNothing) {
   StderrCapture capture;
   const std::string path = temporary_path();
