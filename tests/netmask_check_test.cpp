@@ -512,8 +512,8 @@ RunResult run_whole(const netmask_check::Options &options) {
   std::FILE *out = std::tmpfile();
   std::FILE *err = std::tmpfile();
   RunResult result{netmask_check::run(options, out, err), "", ""};
-  for (const auto &[file, text] : {std::pair(out, &result.out),
-                                   std::pair(err, &result.err)}) {
+  for (const auto &[file, text] :
+       {std::pair(out, &result.out), std::pair(err, &result.err)}) {
     std::rewind(file);
     for (int c = 0; (c = std::fgetc(file)) != EOF;) {
       *text += static_cast<char>(c);
@@ -614,9 +614,7 @@ TEST(NetmaskCheck, AFileNamedAsTheCommandLineIsToldApart) {
   // A baseline of the file's finding knows none of the argument's.
   options.rules.clear();
   options.format = netmask_check::Format::json;
-  {
-    std::ofstream("baseline.json") << run_whole(options).out;
-  }
+  { std::ofstream("baseline.json") << run_whole(options).out; }
   netmask_check::Options later;
   later.rules = {"bad"};
   later.baseline = "baseline.json";

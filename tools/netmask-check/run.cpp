@@ -96,8 +96,8 @@ class Runner {
   void add_sources(const std::vector<std::string> &names,
                    std::vector<std::uint32_t> *sources) {
     for (const std::string &name : names) {
-      sources->push_back(add_source(
-          name == command_line_name ? "./" + name : name));
+      sources->push_back(
+          add_source(name == command_line_name ? "./" + name : name));
     }
   }
 
@@ -434,13 +434,13 @@ class Runner {
     }
     const RuleList &list = *kept;
     std::uint64_t errors = 0;
-    each_finding(list, [&](Finding *finding, const std::string *of_rule,
-                           std::uint32_t) {
-      if (left(finding, of_rule) == Left::in &&
-          finding->severity == Severity::error) {
-        ++errors;
-      }
-    });
+    each_finding(
+        list, [&](Finding *finding, const std::string *of_rule, std::uint32_t) {
+          if (left(finding, of_rule) == Left::in &&
+              finding->severity == Severity::error) {
+            ++errors;
+          }
+        });
     tell_hidden_errors(list_names(list));
     if (errors == 0) return;
     complain(list_names(list) + ": " + count_of(errors, "error", "errors") +
@@ -512,25 +512,24 @@ class Runner {
     const KnownFindings known(older, sources_);
     older = RuleList();
     std::uint64_t unshown = 0;
-    find_new(known, newer, sources_,
-             [&](const Finding &found, std::uint32_t rule) {
-               Finding finding = found;
-               if (options_.no_allow_comments) {
-                 finding.allowed_by_comment = false;
-               }
-               const std::string text = rule != no_rule ? newer.text(rule) : "";
-               const std::string *of_rule = rule != no_rule ? &text : nullptr;
-               if (!counts(&finding, of_rule)) return;
-               // A gate on widening shows the blocks and errors alone.
-               if (options_.only_widening &&
-                   finding.severity != Severity::error) {
-                 return;
-               }
-               if (!printer_->renders().findings) {
-                 unshown += finding.severity == Severity::error ? 1 : 0;
-               }
-               printer_->finding(finding, of_rule);
-             });
+    find_new(
+        known, newer, sources_, [&](const Finding &found, std::uint32_t rule) {
+          Finding finding = found;
+          if (options_.no_allow_comments) {
+            finding.allowed_by_comment = false;
+          }
+          const std::string text = rule != no_rule ? newer.text(rule) : "";
+          const std::string *of_rule = rule != no_rule ? &text : nullptr;
+          if (!counts(&finding, of_rule)) return;
+          // A gate on widening shows the blocks and errors alone.
+          if (options_.only_widening && finding.severity != Severity::error) {
+            return;
+          }
+          if (!printer_->renders().findings) {
+            unshown += finding.severity == Severity::error ? 1 : 0;
+          }
+          printer_->finding(finding, of_rule);
+        });
     tell_hidden_errors(list_names(newer));
     if (unshown > 0) {
       complain(list_names(newer) + ": " + count_of(unshown, "error", "errors") +

@@ -67,8 +67,8 @@ class SarifPrinter final : public SilentPrinter {
   // source, one of the baseline outside it.
   void kept_out(const Finding &finding, const std::string * /*text*/,
                 KeptOut why) override {
-    write(result_of(finding, why == KeptOut::by_comment ? "inSource"
-                                                        : "external"));
+    write(result_of(finding,
+                    why == KeptOut::by_comment ? "inSource" : "external"));
   }
 
  private:
@@ -88,8 +88,8 @@ class SarifPrinter final : public SilentPrinter {
     const std::uint64_t line = finding.place.line != 0 ? finding.place.line : 1;
     result += ",\"region\":{\"startLine\":" + std::to_string(line) + "}}}]";
     if (*suppression != '\0') {
-      result += ",\"suppressions\":[{\"kind\":\"" + std::string(suppression) +
-                "\"}]";
+      result +=
+          ",\"suppressions\":[{\"kind\":\"" + std::string(suppression) + "\"}]";
     }
     ++results_;
     return result + "}";
