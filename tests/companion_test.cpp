@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "host_loop.h"
 #include "netmask.h"
 #include "netmask.hpp"
 #include "random_texts.h"
@@ -207,33 +208,6 @@ TEST(Companion, AnswersASockaddrOfEveryFamily) {
     EXPECT_EQ(everyone.allows(peer), netmask::Answer::allowed);
   }
   EXPECT_EQ(rule.allows(other), netmask::Answer::not_ipv4);
-}
-
-// The lines of TEXT that a host takes for rules, as a host's loop reads a
-// file with getline: the newline left out, a line that is blank or whose
-// first byte that is not white space is # skipped.
-std::vector<std::string> host_rules(const std::string &text) {
-  std::vector<std::string> rules;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t visible = line.find_first_not_of(" \t\n\v\f\r");
-    if (visible != std::string::npos && line[visible] != '#') {
-      rules.push_back(line);
-    }
-  }
-  return rules;
-}
-
-// A host's loop over allow_netmask: the index of the first rule that
-// allows ADDRESS, or -1.
-long host_loop(const std::vector<std::string> &rules, const char *address) {
-  QuietStderr quiet;
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    if (allow_netmask(rules[i].c_str(), address) == 1) {
-      return static_cast<long>(i);
-    }
-  }
-  return -1;
 }
 
 long companion(const netmask::List &list, const char *address) {

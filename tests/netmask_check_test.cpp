@@ -28,6 +28,7 @@
 
 #include "analysis.h"
 #include "explain.h"
+#include "host_loop.h"
 #include "input.h"
 #include "lists.h"
 #include "map.h"
@@ -470,22 +471,6 @@ std::string unique_temp_name(const std::string &stem) {
   return testing::TempDir() + stem + "-" +
          std::to_string(std::random_device{}()) + "-" +
          std::to_string(std::random_device{}());
-}
-
-// The lines of TEXT that a host takes for rules: not blank, no comment.
-std::vector<std::string> host_rules(const std::string &text) {
-  std::vector<std::string> rules;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    const std::size_t visible = line.find_first_not_of(" \t\n\v\f\r");
-    if (visible != std::string::npos && line[visible] != '#') {
-      rules.push_back(line);
-    }
-    start = end + 1;
-  }
-  return rules;
 }
 
 // What run() writes to its standard output.
