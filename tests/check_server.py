@@ -1,21 +1,28 @@
-#!/usr/bin/env python3
-"""examples/allow_server on real loopback sockets: it listens on 127.0.0.1,
-on ::ffff:127.0.0.1 for IPv4 peers of an IPv6 socket and, where this machine
+"""examples/allow_server and examples/list_server on real loopback sockets:
+each listens on 127.0.0.1, on ::ffff:127.0.0.1 for IPv4 peers of an IPv6 socket and, where this machine
 has IPv6 on loopback, on ::1, each on a port of the kernel's choosing; peers
 connect from 127.0.0.2, 127.0.0.3 and ::1, and each is let in or refused by
 the list as the log says, with nothing on stderr. With a bad list it refuses
 to start, telling each place. Only loopback addresses are used, and every
 wait is bounded.
 
-    check_server.py [EMULATOR...] SERVER
+With --reloads, the server reads its list again on SIGHUP: a list
+changed on disk lets in whom it now allows, and a bad one is refused while
+the list it had stays.
+
+    check_server.py [--reloads] [EMULATOR...] SERVER
 """
 import os
+import signal
 import socket
 import subprocess
 import sys
 import tempfile
 
-SERVER = sys.argv[1:]
+RELOADS = sys.argv[1:2] == ["--reloads"]
+SERVER = sys.argv[2:] if RELOADS else sys.argv[1:]
+# Its messages start with its name.
+NAME = os.path.basename(SERVER[-1])
 TIMEOUT = 20
 
 
@@ -97,10 +104,10 @@ def main():
     expect("the exit status of a bad list", server.returncode, 2)
     expect("stdout of a bad list", out, "")
     expect("stderr of a bad list", err,
-           f"allow_server: {rules}:2: `127.0.0.l' fails closed, allowing "
+           f"{NAME}: {rules}:2: `127.0.0.l' fails closed, allowing "
            "nothing; the library writes: allow_netmask: can't interpret mask "
            "`127.0.0.l' as an IPv4 address\n"
-           f"allow_server: {rules}:3: `10/0x8' has length 0: it allows every "
+           f"{NAME}: {rules}:3: `10/0x8' has length 0: it allows every "
            "address\n")
 
     # An address that is not loopback is refused before any socket.
@@ -110,8 +117,48 @@ def main():
     out, err = server.communicate(timeout=TIMEOUT)
     expect("the exit status off loopback", server.returncode, 2)
     expect("stderr off loopback", err,
-           "allow_server: 192.0.2.1 is no loopback address\n")
-    print(f"allow_server: {len(peers)} peers answered, a bad list refused")
+           f"{NAME}: 192.0.2.1 is no loopback address\n")
+    if RELOADS:
+        check_reloads(rules)
+    print(f"{NAME}: {len(peers)} peers answered, a bad list refused")
+
+
+def check_reloads(rules):
+    """A list read again on SIGHUP: a bad one is refused, and the list it
+    had still answers; a good one answers from then on."""
+    with open(rules, "w") as file:
+        file.write("127.0.0.2\n")
+    server = run_server(rules, 3, ["127.0.0.1"])
+    try:
+        port = int(server.stdout.readline().split()[4])
+        expect("127.0.0.3 before", ask(socket.AF_INET, "127.0.0.3",
+                                       "127.0.0.1", port), "refused\n")
+        with open(rules, "w") as file:
+            file.write("bad\n")
+        server.send_signal(signal.SIGHUP)
+        expect("a bad reload", server.stderr.readline(),
+               f"{NAME}: {rules}:1: `bad' fails closed, allowing nothing; the "
+               "library writes: allow_netmask: can't interpret mask "
+               "`bad.0.0.0' as an IPv4 address\n")
+        expect("the list kept", server.stderr.readline(),
+               f"{NAME}: {rules}: kept the list it had\n")
+        expect("127.0.0.2 after a bad reload",
+               ask(socket.AF_INET, "127.0.0.2", "127.0.0.1", port),
+               "allowed\n")
+        with open(rules, "w") as file:
+            file.write("127.0.0.3\n")
+        server.send_signal(signal.SIGHUP)
+        # The log so far, then the reload's own line.
+        for line in ["refused 127.0.0.3", f"allowed 127.0.0.2 by {rules}:1",
+                     f"reloaded {rules}"]:
+            expect("the log", server.stdout.readline().rstrip("\n"), line)
+        expect("127.0.0.3 after", ask(socket.AF_INET, "127.0.0.3",
+                                      "127.0.0.1", port), "allowed\n")
+        server.communicate(timeout=TIMEOUT)
+    finally:
+        if server.poll() is None:
+            server.kill()
+    expect("the exit status after reloads", server.returncode, 0)
 
 
 main()
