@@ -1,9 +1,9 @@
-# What `cmake --install` puts where: the library, its header, the CMake package
-# and pkg-config files, netmask-check, the manual pages and the documents.
-# Two components: netmask_Runtime (the shared library, netmask-check, the
-# documents) and netmask_Development (the headers, netmask.hpp and its
-# reading among them, the archive, the packages' files, allow_netmask(3) and
-# netmask_cpp(3)):
+# What `cmake --install` puts where: the library, libnetmask_list, their
+# headers, the CMake package and pkg-config files, netmask-check, the manual
+# pages and the documents. Two components: netmask_Runtime (the shared
+# libraries, netmask-check, the documents) and netmask_Development (the
+# headers, netmask.hpp and its reading among them, the archives, the
+# packages' files, allow_netmask(3), netmask_cpp(3) and netmask_list(3)):
 #   cmake --install build --component netmask_Runtime
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -16,8 +16,18 @@ set(netmask_cmake_dir ${NETMASK_INSTALL_CMAKEDIR})
 # Each kind exports a targets file of its own, so that a static and a shared
 # install into one prefix keep both; netmaskConfig.cmake chooses between them.
 
+# libnetmask_list, where it is built, is of the same kind and in the same
+# targets file, as netmask::list.
+set(netmask_installed_targets netmask netmask_headers)
+if(TARGET netmask_list)
+  list(APPEND netmask_installed_targets netmask_list)
+  install(
+    FILES ${PROJECT_SOURCE_DIR}/include/netmask_list.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT netmask_Development)
+endif()
 install(
-  TARGETS netmask netmask_headers
+  TARGETS ${netmask_installed_targets}
   EXPORT netmask-${netmask_kind}-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT netmask_Development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -82,6 +92,23 @@ install(
   FILES ${PROJECT_BINARY_DIR}/netmask.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT netmask_Development)
+if(TARGET netmask_list)
+  install(
+    CODE "set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+          set(netmask_pc_LIBDIR [[${netmask_pc_LIBDIR}]])
+          set(netmask_pc_INCLUDEDIR [[${netmask_pc_INCLUDEDIR}]])
+          configure_file([[${CMAKE_CURRENT_LIST_DIR}/netmask_list.pc.in]]
+                         [[${PROJECT_BINARY_DIR}/netmask_list.pc]] @ONLY)"
+    COMPONENT netmask_Development)
+  install(
+    FILES ${PROJECT_BINARY_DIR}/netmask_list.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT netmask_Development)
+  install(
+    FILES ${PROJECT_SOURCE_DIR}/doc/netmask_list.3
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+    COMPONENT netmask_Development)
+endif()
 
 install(
   FILES ${PROJECT_SOURCE_DIR}/doc/allow_netmask.3
