@@ -11,7 +11,7 @@ file(STRINGS "${SOURCE_DIR}/debian/changelog" debian LIMIT_COUNT 1)
 string(REGEX MATCH "^[a-z0-9.+-]+ \\(([0-9.]+)" match "${debian}")
 set(debian_version "${CMAKE_MATCH_1}")
 
-foreach(page allow_netmask.3 netmask-check.1)
+foreach(page allow_netmask.3 netmask_cpp.3 netmask_list.3 netmask-check.1)
   file(STRINGS "${SOURCE_DIR}/doc/${page}" os REGEX "^[.]Os")
   string(REGEX MATCH "^[.]Os netmask ([0-9.]+)$" match "${os}")
   string(MAKE_C_IDENTIFIER "${page}" where)
