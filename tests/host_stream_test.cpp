@@ -417,6 +417,15 @@ int calls_with_errno_changed(bool library, bool by_timer) {
 // Whether the write failed, and so whether its signal is taken, is not
 // read from errno, which a handler may have changed by then.
 TEST(HostStream, AHandlerThatChangesErrnoAfterTheWriteLeavesTheHostAlive) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer runs a handler at a time of its own, and "
+                  "reports the handler's change of errno that this test makes";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "ThreadSanitizer runs a handler at a time of its own, and "
+                  "reports the handler's change of errno that this test makes";
+#endif
+#endif
   const std::string killed = "signal " + std::to_string(SIGPIPE);
   for (const bool by_timer : {false, true}) {
     SCOPED_TRACE(by_timer ? "a timer of 25 microseconds"
