@@ -8,9 +8,10 @@
 // an address of quoted_size bytes, each one standing for itself or escaped;
 // netmask_instructions companion WORKLOAD ROUNDS: the workload's rules read
 // once by netmask.hpp, each answering its addresses as sockaddr_in peers;
-// netmask_instructions list first_allowing|linear|host_loop COUNT ROUNDS: a
-// peer that none of COUNT rules allows, by first_allowing of a list read
-// once, by a scan of its rules, or by a host's loop over allow_netmask.
+// netmask_instructions list first_allowing|c_face|linear|host_loop COUNT
+// ROUNDS: a peer that none of COUNT rules allows, by first_allowing of a
+// list read once, by netmask_list_first_allowing of the same list, by a
+// scan of its rules, or by a host's loop over allow_netmask.
 // Run under callgrind twice, with ROUNDS and with 0, the difference in
 // instructions is the work's own. Lines go to /dev/null.
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "netmask.h"
 #include "netmask.hpp"
+#include "netmask_list.h"
 #include "workload.h"
 
 namespace {
@@ -75,6 +77,26 @@ long companion(const Workload &workload, long rounds) {
   return allowed;
 }
 
+// Tells the compiler that what is at VALUE may have changed.
+template <typename T>
+void fresh(T *value) {
+#if defined(__GNUC__) || defined(__clang__)
+  asm volatile("" : : "r"(value) : "memory");
+#else
+  (void)value;
+#endif
+}
+
+// VALUE, which the compiler no longer knows, as a server knows nothing of
+// the peer and length that accept() gives it until it has them.
+template <typename T>
+T unknown(T value) {
+#if defined(__GNUC__) || defined(__clang__)
+  asm volatile("" : "+r"(value));
+#endif
+  return value;
+}
+
 // COUNT rules of /24 networks, none of which holds the peer.
 long list(const std::string &how, int count, long rounds) {
   std::string file;
@@ -90,14 +112,34 @@ long list(const std::string &how, int count, long rounds) {
   }
   const char *address = "192.0.2.1";
   long allowed = 0;
+  if (how == "c_face") {
+    netmask_list *read =
+        netmask_list_read_memory(file.data(), file.size(), "rules");
+    if (read == nullptr) return -1;
+    const sockaddr_in peer = peer_of(address);
+    const auto *peer_address = reinterpret_cast<const sockaddr *>(&peer);
+    for (long i = 0; i < rounds; ++i) {
+      allowed +=
+          netmask_list_first_allowing(read, peer_address, sizeof peer) >= 0;
+    }
+    netmask_list_free(read);
+    return allowed;
+  }
   if (how == "first_allowing" || how == "linear") {
     netmask::ListReader reader("rules");
     reader.add(file.data(), file.size());
     const netmask::ListReading reading = reader.finish();
-    const sockaddr_in peer = peer_of(address);
+    sockaddr_in peer = peer_of(address);
     if (how == "first_allowing") {
       for (long i = 0; i < rounds; ++i) {
-        allowed += reading.list.first_allowing(peer) ? 1 : 0;
+        // Each round reads the peer anew, as each connection brings its
+        // own, where the compiler would read it once for every round.
+        fresh(&peer);
+        allowed += reading.list.first_allowing(
+                       unknown(reinterpret_cast<const sockaddr *>(&peer)),
+                       unknown(static_cast<socklen_t>(sizeof peer)))
+                       ? 1
+                       : 0;
       }
       return allowed;
     }
@@ -136,7 +178,7 @@ int usage() {
                "       netmask_instructions quote plain|escaped ROUNDS\n"
                "       netmask_instructions companion WORKLOAD ROUNDS\n"
                "       netmask_instructions list "
-               "first_allowing|linear|host_loop "
+               "first_allowing|c_face|linear|host_loop "
                "COUNT ROUNDS\n");
   return 2;
 }

@@ -78,11 +78,12 @@ while read -r workload pairs; do
     "$(per "$((pairs * rounds))" "$rounds" companion "$workload")"
 done < <("$program" workloads)
 
-# A peer that no rule of a list allows, by first_allowing, by the scan of
-# the list's rules that its index replaced, and, but for the longest list,
-# by a host's loop over allow_netmask: instructions per peer.
+# A peer that no rule of a list allows, by first_allowing, by its C face
+# netmask_list_first_allowing, by the scan of the list's rules that its
+# index replaced, and, but for the longest list, by a host's loop over
+# allow_netmask: instructions per peer.
 for count in 10 1000 100000; do
-  hows="first_allowing linear"
+  hows="first_allowing c_face linear"
   [ "$count" -le 1000 ] && hows="$hows host_loop"
   for how in $hows; do
     check "$how/$count" "$(per "$rounds" "$rounds" list "$how" "$count")"

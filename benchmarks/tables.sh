@@ -70,6 +70,8 @@ tables() {
       "$(value "first_allowing/$name" "$gcc_results")" "$(value "first_allowing/$name" "$clang_results")" \
       "$(value_or_dash "host_loop/$name" "$gcc_results")" \
       "$(value_or_dash "host_loop/$name" "$clang_results")"
+    printf '| a peer against %s rules, netmask_list_first_allowing | %s | %s | - | - |\n' "$name" \
+      "$(value "c_face/$name" "$gcc_results")" "$(value "c_face/$name" "$clang_results")"
     printf '| a peer against %s rules, the scan that the index replaced | %s | %s | - | - |\n' "$name" \
       "$(value "linear/$name" "$gcc_results")" "$(value "linear/$name" "$clang_results")"
   done

@@ -36,6 +36,14 @@ long index_of(const std::optional<std::size_t> &found) noexcept {
   return found ? static_cast<long>(*found) : -1;
 }
 
+// An answer is the companion's own, inlined whole into its C function, so
+// that the C face costs a call more and no more.
+#if defined(__GNUC__) || defined(__clang__)
+#define NETMASK_LIST_WHOLE __attribute__((flatten))
+#else
+#define NETMASK_LIST_WHOLE
+#endif
+
 #define NETMASK_LIST_TEXT(x) #x
 #define NETMASK_LIST_VERSION(major, minor, patch) \
   NETMASK_LIST_TEXT(major)                        \
@@ -93,15 +101,15 @@ const char *netmask_list_rule_text(const netmask_list *list, std::size_t i) {
   return list->reading.list.rules()[i].text.c_str();
 }
 
-long netmask_list_first_allowing(const netmask_list *list,
-                                 const struct sockaddr *peer,
-                                 socklen_t length) {
+NETMASK_LIST_WHOLE long netmask_list_first_allowing(const netmask_list *list,
+                                                    const struct sockaddr *peer,
+                                                    socklen_t length) {
   const netmask::List *rules = list_of(list);
   return rules != nullptr ? index_of(rules->first_allowing(peer, length)) : -1;
 }
 
-long netmask_list_first_allowing_text(const netmask_list *list,
-                                      const char *address) {
+NETMASK_LIST_WHOLE long netmask_list_first_allowing_text(
+    const netmask_list *list, const char *address) {
   const netmask::List *rules = list_of(list);
   return rules != nullptr ? index_of(rules->first_allowing(address)) : -1;
 }
