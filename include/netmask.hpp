@@ -702,7 +702,7 @@ inline ListReading read_list(std::istream &stream, const std::string &name) {
     return reader.finish();
   }
   // On the heap: a thread of musl has 128 KiB of stack in all.
-  constexpr std::size_t chunk_size = 64 * 1024;
+  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
   const std::unique_ptr<char[]> chunk(new char[chunk_size]);
   while (stream) {
     stream.read(chunk.get(), static_cast<std::streamsize>(chunk_size));

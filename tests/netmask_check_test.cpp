@@ -1318,13 +1318,32 @@ TEST(NetmaskCheckMap, AChangeShowsWhatItLetsInAndShutsOut) {
   EXPECT_TRUE(map.rules[both.rules[1]].of_old);
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && defined(NETMASK_CHECK_PROGRAM)
 // What netmask-check did when run as a user runs it.
 struct ProgramRun {
   int status;  // -1 where it did not exit, -2 where it hung
   std::string out;
   std::string err;
 };
+
+// Writes INPUT to the FIFO at PATH once its reader, CHILD, opens it, as one
+// writer that opens it once; false where CHILD never does, within 20 s.
+bool write_to_fifo(const std::string &path, const std::string &input,
+                   pid_t child) {
+  int writer = -1;
+  for (int waited = 0; writer < 0 && waited < 20000; ++waited) {
+    writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0 || waitpid(child, nullptr, WNOHANG) == child) break;
+    const timespec a_millisecond{0, 1000000};
+    nanosleep(&a_millisecond, nullptr);
+  }
+  if (writer < 0) return false;
+  fcntl(writer, F_SETFL, 0);
+  const bool written = write(writer, input.data(), input.size()) ==
+                       static_cast<ssize_t>(input.size());
+  close(writer);
+  return written;
+}
 
 // Runs netmask-check with ARGUMENTS, its standard input a pipe that INPUT
 // is written to and closed; where FIFO is a path, INPUT goes there instead,
@@ -1359,12 +1378,10 @@ ProgramRun run_program(const std::vector<std::string> &arguments,
   close(err[1]);
   if (fifo.empty()) {
     if (write(in[1], input.data(), input.size()) < 0) return {-1, "", ""};
-  } else {
-    const int writer = open(fifo.c_str(), O_WRONLY);
-    if (writer < 0 || write(writer, input.data(), input.size()) < 0) {
-      return {-1, "", ""};
-    }
-    close(writer);
+  } else if (!write_to_fifo(fifo, input, child)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return {-1, "", "the FIFO was never opened for reading"};
   }
   close(in[1]);
   ProgramRun run{-1, "", ""};

@@ -60,17 +60,7 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
     told->allowing(explained, {source, line.number}, line.text);
   }
   if (ranges_only) {
-    if (explained.allows) ranges.push_back({explained.first, explained.last});
-    if (explained.all_texts && !any_all_texts()) first_all_texts = 0;
-    const bool suspect =
-        !explained.allows || explained.all_texts || line.cut > 0;
-    may_have_errors = may_have_errors || suspect;
-    if (suspects == nullptr) return;
-    if (suspect) {
-      suspects->add_line(source, line);
-    } else {
-      suspects->pass_rule();
-    }
+    add_range(source, line, explained);
     return;
   }
   record.first = explained.first;
@@ -113,6 +103,20 @@ void RuleList::add_rule(std::uint32_t source, const Line &line) {
   add_place(index, source, line.number);
   records.push_back(record);
   ordered_ = false;
+}
+
+void RuleList::add_range(std::uint32_t source, const Line &line,
+                         const Explanation &explained) {
+  if (explained.allows) ranges.push_back({explained.first, explained.last});
+  if (explained.all_texts && !any_all_texts()) first_all_texts = 0;
+  const bool suspect = !explained.allows || explained.all_texts || line.cut > 0;
+  may_have_errors = may_have_errors || suspect;
+  if (suspects == nullptr) return;
+  if (suspect) {
+    suspects->add_line(source, line);
+  } else {
+    suspects->pass_rule();
+  }
 }
 
 void RuleList::add_place(std::uint32_t rule, std::uint32_t source,

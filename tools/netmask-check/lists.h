@@ -270,6 +270,10 @@ class RuleList {
 
  private:
   void add_rule(std::uint32_t source, const Line &line);
+  // Keeps a rule of a list of ranges alone as its range, and whole among
+  // the suspects where it may be an error of itself.
+  void add_range(std::uint32_t source, const Line &line,
+                 const Explanation &explained);
   // Takes an allow comment, or ends the one before.
   void add_comment(std::uint32_t source, const Line &line);
   bool allow_pending_ = false;

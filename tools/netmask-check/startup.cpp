@@ -24,7 +24,7 @@ netmask::ListReading read_standard_input() {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   netmask::ListReader reader("-");
-  constexpr std::size_t chunk_size = 64 * 1024;
+  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
   const std::unique_ptr<char[]> chunk(new char[chunk_size]);
   std::size_t count = 0;
   while ((count = std::fread(chunk.get(), 1, chunk_size, stdin)) > 0) {

@@ -28,7 +28,7 @@ namespace lines {
 
 // A line longer than this keeps only its beginning, and what the library
 // reads of it; one longer than longest_line ends the reading of its file.
-constexpr std::size_t kept_line_size = 64 * 1024;
+constexpr std::size_t kept_line_size = std::size_t{64} * 1024;
 constexpr std::uint64_t longest_line = std::uint64_t{1} << 30;
 
 enum class LineKind { rule, address };
@@ -409,7 +409,7 @@ class FileLines {
     return true;
   }
 
-  static constexpr std::size_t chunk_size = 64 * 1024;
+  static constexpr std::size_t chunk_size = std::size_t{64} * 1024;
   std::FILE *file_;
   bool owned_;
   int error_;
