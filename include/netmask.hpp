@@ -95,6 +95,8 @@ class Answer {
   static constexpr Outcome denied = Outcome::denied;
   static constexpr Outcome allowed = Outcome::allowed;
   static constexpr Outcome not_ipv4 = Outcome::not_ipv4;
+  // Implicit, so that Answer::allowed is an Answer where one is asked for.
+  // cppcheck-suppress noExplicitConstructor
   constexpr Answer(Outcome outcome) noexcept : outcome_(outcome) {}  // NOLINT
   constexpr Outcome outcome() const noexcept { return outcome_; }
   constexpr explicit operator bool() const noexcept {
@@ -316,7 +318,8 @@ class Rule {
   constexpr Rule(Ipv4 network, int length, bool accidental) noexcept
       : network_(network), length_(length), accidental_(accidental) {}
   // What the rule of a refused reading is: one that allows nothing, as
-  // allow_netmask allows nothing under it.
+  // allow_netmask allows nothing under it. RuleReading, a friend, makes it.
+  // cppcheck-suppress unusedPrivateFunction
   static constexpr Rule allowing_nothing() noexcept {
     Rule rule(Ipv4(), 32, false);
     rule.allows_nothing_ = true;

@@ -171,15 +171,15 @@ class Runner {
   // the standard error, where it fails nothing; then counted anew.
   std::uint64_t tell_hidden_errors(const std::string &list_name) {
     std::uint64_t count = 0;
-    std::string kinds;
+    std::string names;
     for (const auto &[kind, errors] : hidden_errors_) {
       count += errors;
-      kinds += std::string(kinds.empty() ? "" : ",") + about(kind).name;
+      names += std::string(names.empty() ? "" : ",") + about(kind).name;
     }
     hidden_errors_.clear();
     if (count > 0) {
       complain_to(err_, list_name + ": " + count_of(count, "error", "errors") +
-                            " hidden by --hide=" + kinds);
+                            " hidden by --hide=" + names);
     }
     return count;
   }
