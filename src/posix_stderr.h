@@ -193,17 +193,24 @@ class Stderr {
 
   // glibc's sigtimedwait reports a tgkill() as a kill(), and so the host's
   // own raise() as the kernel's signal; the bare call reports it as it came.
+  // A signal of another kind that a handler takes during the call ends it
+  // with EINTR, and then it is made again: the marker must never stay
+  // behind for the host.
   static int take_without_waiting(const sigset_t &only, siginfo_t *taken) {
     const timespec no_wait{};
+    int result = -1;
+    do {
 #if defined(__linux__) && defined(SYS_rt_sigtimedwait)
-    return static_cast<int>(
-        syscall(SYS_rt_sigtimedwait, &only, taken, &no_wait, (_NSIG - 1) / 8));
+      result = static_cast<int>(syscall(SYS_rt_sigtimedwait, &only, taken,
+                                        &no_wait, (_NSIG - 1) / 8));
 #elif defined(__linux__) && defined(SYS_rt_sigtimedwait_time64)
-    return static_cast<int>(syscall(SYS_rt_sigtimedwait_time64, &only, taken,
-                                    &no_wait, (_NSIG - 1) / 8));
+      result = static_cast<int>(syscall(SYS_rt_sigtimedwait_time64, &only,
+                                        taken, &no_wait, (_NSIG - 1) / 8));
 #else
-    return sigtimedwait(&only, taken, &no_wait);
+      result = sigtimedwait(&only, taken, &no_wait);
 #endif
+    } while (result < 0 && errno == EINTR);
+    return result;
   }
 
   static siginfo_t *mark(siginfo_t *marker, pid_t self) {
