@@ -575,9 +575,13 @@ std::string foreign_signal_seen(Foreign foreign, bool library) {
   const std::string sender_name = pid == self           ? "the host"
                                   : pid == sender.pid() ? "the sender"
                                                         : "another";
-  return "ran " + std::to_string(handled) + ", code " +
-         std::to_string(handled_code) + ", from " + sender_name + ", value " +
-         std::to_string(handled_value);
+  // Only a signal that was queued with one has a value.
+  const int code = handled_code;
+  const bool has_value =
+      code == SI_QUEUE || code == SI_MESGQ || code == SI_TIMER;
+  return "ran " + std::to_string(handled) + ", code " + std::to_string(code) +
+         ", from " + sender_name +
+         (has_value ? ", value " + std::to_string(handled_value) : "");
 }
 
 // Runs FOREIGN's trial in a child and returns its text.
@@ -616,6 +620,12 @@ TEST(HostStream, ASignalOfAnotherPartyDuringTheWriteReachesTheHostWhole) {
        {Foreign::queued, Foreign::thread_killed, Foreign::message_queue,
         Foreign::host_timer, Foreign::host_kill, Foreign::host_raise}) {
     const std::string baseline = seen_in_a_child(foreign, false);
+    // qemu's user mode has no message queues' notifications.
+    if (baseline.compare(0, 3, "no ") == 0) {
+      table += std::string(name_of(foreign)) + ": not on this host, " +
+               baseline + "\n";
+      continue;
+    }
     const std::string library = seen_in_a_child(foreign, true);
     table += std::string(name_of(foreign)) + ": allow_netmask " + library +
              "; fprintf " + baseline + "\n";
