@@ -5,6 +5,10 @@
 // addresses they name, and each address's answer is the library's. The
 // exact reports are the golden runs of tests/cli.
 #ifndef _WIN32
+// The companion, for the start-up check beside its load; on Windows its
+// sockets' headers bring macros (far, near) that the tests' names meet.
+#include "netmask.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,7 +37,6 @@
 #include "lists.h"
 #include "map.h"
 #include "netmask.h"
-#include "netmask.hpp"
 #include "netmask/detail/rule.h"
 #include "options.h"
 #include "random_texts.h"
