@@ -1,9 +1,10 @@
 // netmask_instructions library|floor WORKLOAD ROUNDS: runs a workload's
 // pairs ROUNDS times through the library or the floor;
 // netmask_instructions workloads: the workloads' names and pair counts;
-// netmask_instructions form NAME ROUNDS: one form of the table;
+// netmask_instructions form|form_floor NAME ROUNDS: one form of the table,
+// through the library or the floor;
 // netmask_instructions forms: the table's names, each with the canonical
-// form it is compared with, or "-";
+// form it is compared with, "floor", or "-";
 // netmask_instructions quote plain|escaped ROUNDS: a failing call that quotes
 // an address of quoted_size bytes, each one standing for itself or escaped;
 // netmask_instructions companion WORKLOAD ROUNDS: the workload's rules read
@@ -27,6 +28,7 @@
 
 namespace {
 
+using netmask_benchmark::Form;
 using netmask_benchmark::Rule;
 using netmask_benchmark::Workload;
 
@@ -39,6 +41,15 @@ int library(const Rule &rule, const char *address) {
 long repeat(long rounds, const char *mask, const char *address) {
   long allowed = 0;
   for (long i = 0; i < rounds; ++i) allowed += allow_netmask(mask, address);
+  return allowed;
+}
+
+// The floor of a form's own texts.
+long repeat_floor(long rounds, const Form &form) {
+  long allowed = 0;
+  for (long i = 0; i < rounds; ++i) {
+    allowed += netmask_benchmark::floor_allow(form.floor, form.address);
+  }
   return allowed;
 }
 
@@ -55,8 +66,16 @@ sockaddr_in peer_of(const char *address) {
   return peer;
 }
 
+// Out of main, so that what main holds does not change how the compiler
+// builds the loop that is counted.
+#if defined(__GNUC__) || defined(__clang__)
+#define BENCHMARK_OWN_FUNCTION __attribute__((noinline))
+#else
+#define BENCHMARK_OWN_FUNCTION
+#endif
+
 // The workload's rules read once, against its addresses as peers.
-long companion(const Workload &workload, long rounds) {
+BENCHMARK_OWN_FUNCTION long companion(const Workload &workload, long rounds) {
   std::vector<netmask::Rule> rules;
   for (int r = 0; r < workload.rule_count; ++r) {
     const netmask::RuleReading reading =
@@ -173,7 +192,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: netmask_instructions library|floor WORKLOAD ROUNDS\n"
                "       netmask_instructions workloads\n"
-               "       netmask_instructions form NAME ROUNDS\n"
+               "       netmask_instructions form|form_floor NAME ROUNDS\n"
                "       netmask_instructions forms\n"
                "       netmask_instructions quote plain|escaped ROUNDS\n"
                "       netmask_instructions companion WORKLOAD ROUNDS\n"
@@ -181,6 +200,13 @@ int usage() {
                "first_allowing|c_face|linear|host_loop "
                "COUNT ROUNDS\n");
   return 2;
+}
+
+const Form *find_form(const char *name) {
+  for (const Form &form : netmask_benchmark::forms) {
+    if (std::strcmp(form.name, name) == 0) return &form;
+  }
+  return nullptr;
 }
 
 const Workload *find_workload(const char *name) {
@@ -217,14 +243,16 @@ int main(int argc, char **argv) {
   const std::string mode = argv[1];
   if (std::freopen("/dev/null", "w", stderr) == nullptr) return 2;
 
-  if (mode == "form") {
-    for (const auto &form : netmask_benchmark::forms) {
-      if (std::strcmp(form.name, argv[2]) == 0) {
-        std::printf("%ld allowed\n", repeat(rounds, form.mask, form.address));
-        return 0;
-      }
+  if (mode == "form" || mode == "form_floor") {
+    const Form *form = find_form(argv[2]);
+    if (form == nullptr) return usage();
+    if (mode == "form") {
+      std::printf("%ld allowed\n", repeat(rounds, form->mask, form->address));
+    } else {
+      if (form->floor.completed_network == nullptr) return usage();
+      std::printf("%ld allowed\n", repeat_floor(rounds, *form));
     }
-    return usage();
+    return 0;
   }
   if (mode == "quote") {
     const char byte = std::strcmp(argv[2], "escaped") == 0 ? '\n' : '?';

@@ -8,7 +8,8 @@
 # tables of benchmarks/README.md. Each figure is the difference between a
 # run of ROUNDS and a run of none, so that start-up is left out. Exits 1 when
 # a figure is over its ceiling, or a form costs more than form_ratio times
-# the canonical form of its lengths.
+# the canonical form of its lengths. A form compared with the floor of its
+# own texts, FORM/floor, is its ratio to it, with the floor's count.
 set -euo pipefail
 here=$(dirname "$0")
 program=$1/benchmarks/netmask_instructions
@@ -96,7 +97,12 @@ declare -A per_call
 while read -r form canonical; do
   per_call[$form]=$(per "$form_rounds" "$form_rounds" form "$form" | cut -d . -f 1)
   check "$form" "${per_call[$form]}" "$canonical"
-  if [ "$canonical" != - ] && [ "$compiler" != - ]; then
+  if [ "$canonical" = floor ]; then
+    # Against the floor of its own texts, each held to a ceiling of its own.
+    per_call[$form/floor]=$(per "$form_rounds" "$form_rounds" form_floor "$form" | cut -d . -f 1)
+    check "$form/floor" "$(awk -v a="${per_call[$form]}" -v b="${per_call[$form/floor]}" \
+      'BEGIN { printf "%.2f", a / b }')" "${per_call[$form/floor]}"
+  elif [ "$canonical" != - ] && [ "$compiler" != - ]; then
     ratio=$(awk -v a="${per_call[$form]}" -v b="${per_call[$canonical]}" \
       'BEGIN { printf "%.2f", a / b }')
     if awk -v r="$ratio" -v l="$form_ratio" 'BEGIN { exit !(r > l) }'; then

@@ -40,14 +40,20 @@ tables() {
   echo
   echo "| form | gcc 12 | clang 14 |"
   echo "|---|---|---|"
-  awk 'NR == FNR { clang[$1] = $2; next }
+  awk 'NR == FNR { clang[$1] = $2; clang_floor[$1] = $3; next }
+       { gcc[$1] = $2; gcc_floor[$1] = $3 }
        $1 ~ /\// { next }
-       { gcc[$1] = $2; canonical[$1] = $3; order[++n] = $1 }
+       { canonical[$1] = $3; order[++n] = $1 }
        END {
          for (i = 1; i <= n; ++i) {
            name = order[i]
+           f = name "/floor"
            if (canonical[name] == "-") {
              printf "| %s | %s | %s |\n", name, gcc[name], clang[name]
+           } else if (canonical[name] == "floor") {
+             printf "| %s (to two inet_aton of its texts) | %s (%s of %s) | %s (%s of %s) |\n",
+                    name, gcc[name], gcc[f], gcc_floor[f], clang[name],
+                    clang[f], clang_floor[f]
            } else {
              c = canonical[name]
              printf "| %s (to %s) | %s (%.2f) | %s (%.2f) |\n", name, c,

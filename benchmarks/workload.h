@@ -150,7 +150,8 @@ struct Form {
   const char *name;
   const char *mask;
   const char *address;
-  const char *canonical;  // the form to compare with, or null
+  const char *canonical;  // the form to compare with, "floor", or null
+  Rule floor;             // the floor's rule, where canonical is "floor"
 };
 
 inline constexpr Form forms[] = {
@@ -163,6 +164,9 @@ inline constexpr Form forms[] = {
     {"miss", "10/8", "192.168.4.7", nullptr},
     // Each form that is no canonical quad, after a canonical one of the same
     // lengths.
+    {"host_12", "192.168.40.7", "192.168.4.7", nullptr},
+    {"blank_host", "192.168.4.7 ", "192.168.4.7", "host_12"},
+    {"newline_host", "192.168.4.7\n", "192.168.4.7", "host_12"},
     {"network_5", "10/16", "10.1.2.3", nullptr},
     {"octal_network", "010/8", "8.1.2.3", "network_5"},
     {"blank_network", "10 /8", "0.1.2.3", "network_5"},
@@ -187,6 +191,38 @@ inline constexpr Form forms[] = {
     {"address_8", "10/8", "10.1.2.3", nullptr},
     {"wide_last_part", "10/8", "10.1.515", "address_8"},
     {"lone_10_digits", "10/8", "3232235777", "address_10"},
+    // A network part of 250 bytes, against two inet_aton of its texts: a
+    // comment before the slash, and the network itself, with leading zeros.
+    {"long_comment",
+     "10.1.2.0 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxx"
+     "/24",
+     "10.1.2.3", "floor",
+     {nullptr,
+      "10.1.2.0 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxx",
+      24}},
+    {"long_network",
+     "000000000000000000000000000000000000000000000000000000000000"
+     "000000000000000000000000000000000000000000000000000000000000"
+     "000000000000000000000000000000000000000000000000000000000000"
+     "000000000000000000000000000000000000000000000000000000000000"
+     "0012.1.2.0"
+     "/24",
+     "10.1.2.3", "floor",
+     {nullptr,
+      "000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000"
+      "0012.1.2.0",
+      24}},
     {"bad_mask", "bad/8", "192.168.4.7", nullptr},
     {"bad_address", "10/8", "nonsense", nullptr},
 };
