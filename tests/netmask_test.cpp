@@ -75,6 +75,11 @@ TEST(Accelerator, TakesTheCanonicalTextsAndDeclinesTheRest) {
       {"10/8 junk", true},    // nothing after the length is read
       {"0/32", true},         // none's replacement
       {"0/0", true},          // length 0
+      {"192.168.4.7\n", true},  // a host as fgets leaves a line
+      {"192.168.4.7 \r\n", true},
+      {"10.1 ", false},          // fewer parts with a blank: a whole text
+      {"10.1.2.3 x", false},     // anything but white space after the blank
+      {"10.1.2.3 /24", false},
       {"010/8", false},       // an octal part
       {"0x0a/8", false},      // a hexadecimal part
       {"10 /8", false},       // a blank ends the network part
