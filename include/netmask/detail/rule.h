@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "dotted.h"
 #include "inlining.h"
@@ -82,11 +83,19 @@ NETMASK_DETAIL_LINKAGE constexpr bool read_prefix_length(
 
 // --- Network part ----------------------------------------------------------
 
-// Where the network part of TEXT ends: at its first slash, or its end.
+// How many bytes of a network part are searched one at a time, which is
+// quicker than a call for the parts that hosts write.
+constexpr int short_network_part = 16;
+
+// Where the network part of TEXT ends: at its first slash, or its end. A
+// longer text, a comment before the slash, is left to the C library's
+// search, which reads many bytes a step.
 NETMASK_DETAIL_LINKAGE constexpr const char *network_part_end(
     const char *text) {
-  while (*text != '/' && *text != '\0') ++text;
-  return text;
+  for (int i = 0; i < short_network_part; ++i, ++text) {
+    if (*text == '/' || *text == '\0') return text;
+  }
+  return text + strcspn(text, "/");
 }
 
 constexpr size_t network_buffer_size = 256;
@@ -110,11 +119,16 @@ NETMASK_DETAIL_LINKAGE void complete_network_part(const char *text,
                                                   const char *network_end,
                                                   NetworkBuffer *buffer) {
   constexpr size_t room = sizeof buffer->text - 1;
-  size_t length = 0;
+  const auto part = static_cast<size_t>(network_end - text);
+  size_t length = part < room ? part : room;
+  memcpy(buffer->text, text, length);
+  // Only whether three dots were copied matters, so the count stops there.
   int dots = 0;
-  for (const char *c = text; c != network_end && length < room; ++c) {
-    buffer->text[length++] = *c;
-    dots += *c == '.' ? 1 : 0;
+  const char *copied_end = buffer->text + length;
+  for (const char *c = buffer->text; dots < 3; ++c, ++dots) {
+    c = static_cast<const char *>(
+        memchr(c, '.', static_cast<size_t>(copied_end - c)));
+    if (c == nullptr) break;
   }
   for (; dots < 3; ++dots) {
     if (length < room) buffer->text[length++] = '.';
