@@ -15,8 +15,9 @@
 #include <malloc.h>
 #endif
 
+#include "help.h"
 #include "netmask.h"
-#include "options.h"
+#include "parser.h"
 #include "run.h"
 #include "startup.h"
 

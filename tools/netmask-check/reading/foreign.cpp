@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report.h"
+#include "ranges.h"
 #include "text.h"
 
 namespace netmask_check {

@@ -15,25 +15,10 @@
 #include "explain.h"
 #include "findings.h"
 #include "input.h"
+#include "ranges.h"
+#include "sources.h"
 
 namespace netmask_check {
-
-// A source of rules or addresses: a file as named, "-" for the standard
-// input, or the command line. Each is named once; rules and findings point
-// at it by its index.
-struct Source {
-  std::string name;
-};
-constexpr char command_line_name[] = "<command-line>";
-
-// Addresses from first to last: the one range type of the analysis.
-struct Range {
-  std::uint32_t first;
-  std::uint32_t last;
-  bool operator<(const Range &other) const {
-    return first != other.first ? first < other.first : last < other.last;
-  }
-};
 
 // A rule, and the CIDR block it allows: from first, of length 0 to 32.
 // Its source, and the high bits of its line, change seldom from one rule
@@ -62,8 +47,6 @@ struct Record {
 };
 // Eight bytes a rule, the most of what a list holds.
 static_assert(sizeof(Record) == 8, "a Record packs into 8 bytes");
-// How many sources one run reads at most, each named once for the run.
-constexpr std::size_t most_sources = std::size_t{UINT16_MAX} + 1;
 
 // How many rules a list holds at most, and how many bytes of rule text
 // that is no plain form, so that memory stays bounded whatever the input:

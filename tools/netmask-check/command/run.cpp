@@ -12,7 +12,7 @@
 #include "baseline.h"
 #include "input.h"
 #include "lists.h"
-#include "map.h"
+#include "map_analysis.h"
 #include "printers.h"
 #include "text.h"
 

@@ -8,38 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "explanation.h"
 #include "findings.h"
 
 namespace netmask_check {
-
-struct Explanation {
-  bool allows;            // false when the rule fails closed
-  bool all_texts;         // length 0: every text, addresses or not
-  bool network_unread;    // of length 0, with a network that is not 0
-  std::uint32_t network;  // as read, host bits included
-  int length;             // 0 to 32
-  std::uint32_t first;    // the range allowed, when it allows
-  std::uint32_t last;
-  std::string library_line;  // what the library writes, without its newline
-
-  // How many addresses it allows, for every report to show the same.
-  std::uint64_t addresses() const {
-    return allows ? std::uint64_t{last} - first + 1 : 0;
-  }
-};
 
 // A rule's text as a host passes it: up to its first NUL byte.
 inline std::string_view as_read(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
 
+// What the library makes of the rule TEXT.
 Explanation explain(std::string_view text);
-
-// A trap of the notation, of a rule alone.
-struct Trap {
-  Kind kind;
-  std::string message;
-};
 
 // The traps of the rule TEXT, which EXPLAINED is the reading of. The first
 // trap of a rule that fails closed is its error.

@@ -2,6 +2,7 @@
 #ifndef NETMASK_TOOLS_OPTIONS_H
 #define NETMASK_TOOLS_OPTIONS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -12,6 +13,10 @@
 namespace netmask_check {
 
 enum class Format { text, json, sarif, lines, svg, html };
+
+// In the order of Format, and ended by a null, as --format's choices.
+inline constexpr const char *format_names[] = {"text", "json", "sarif", "lines",
+                                               "svg",  "html", nullptr};
 
 inline bool is_map(Format format) {
   return format == Format::svg || format == Format::html;
@@ -48,24 +53,11 @@ struct Options {
 };
 
 // The options, or the message of a usage error.
-struct Parsed {
-  Options options;
-  std::string error;
-};
-
-Parsed parse_options(int argc, const char *const *argv);
-
 // "--format=svg".
-std::string format_option(Format format);
-
-// What a usage error is followed by.
-std::string usage_text();
-// --help, made from the table of options and the kinds of findings.
-std::string help_text();
-// The manual's SYNOPSIS and its list of options, in mdoc, from the same
-// table.
-std::string manual_synopsis();
-std::string manual_options();
+inline std::string format_option(Format format) {
+  return std::string("--format=") +
+         format_names[static_cast<std::size_t>(format)];
+}
 
 }  // namespace netmask_check
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "explain.h"
+#include "findings.h"
 #include "netmask/detail/rule.h"
 
 namespace netmask_check {

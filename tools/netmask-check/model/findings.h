@@ -178,6 +178,12 @@ struct Finding {
   std::uint32_t other_rule = 0;
 };
 
+// A trap of the notation, of a rule alone.
+struct Trap {
+  Kind kind;
+  std::string message;
+};
+
 }  // namespace netmask_check
 
 #endif  // NETMASK_TOOLS_FINDINGS_H

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "options.h"
+#include "help.h"
 
 namespace {
 

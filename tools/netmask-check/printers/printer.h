@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "findings.h"
-#include "lists.h"
+#include "sources.h"
 #include "map.h"
 #include "report.h"
 
