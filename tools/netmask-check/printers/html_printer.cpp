@@ -4,6 +4,7 @@
 // is a JSON block of the page, and every text reaches the page as text.
 #include <string>
 
+#include "page_assets.h"
 #include "printers.h"
 #include "text.h"
 
@@ -91,6 +92,7 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
       ",\"length\":" + std::to_string(grid.length) +
       ",\"cellLength\":" + std::to_string(grid.cell_length) +
       ",\"width\":" + std::to_string(grid.width()) +
+      ",\"pixels\":" + std::to_string(map_pixels) +
       ",\"side\":" + std::to_string(grid.side) +
       ",\"change\":" + (map.of_change ? "true" : "false") +
       ",\"withRules\":" + (map.with_rules ? "true" : "false") +
@@ -145,169 +147,7 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
   return script_safe(data + "}");
 }
 
-constexpr char style[] = R"page(
-body { font-family: sans-serif; margin: 1em; color: #000; background: #fff; }
-main { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
-#map { max-width: 100%; height: auto; touch-action: none; }
-#map:focus { outline: 2px solid #0072b2; }
-aside { min-width: 18em; max-width: 28em; }
-#cell p, #answer { margin: 0.3em 0; overflow-wrap: anywhere; }
-form { margin-top: 1em; }
-)page";
 
-// What the page does with the map: it finds the cell under the pointer,
-// or the one the arrow keys move to, and shows what the data says of it;
-// it answers an address from its cell's rules. Texts are set as text.
-constexpr char script[] = R"page(
-(function () {
-  "use strict";
-  var data = JSON.parse(document.getElementById("data").textContent);
-  var svg = document.getElementById("map");
-  var box = svg.viewBox.baseVal;
-  var cellPx = 768 / data.width;
-  var cellSize = Math.pow(2, 32 - data.cellLength);
-  var panel = document.getElementById("cell");
-  var cursor = document.createElementNS("http://www.w3.org/2000/svg", "rect");
-  cursor.setAttribute("id", "cursor");
-  cursor.setAttribute("fill", "none");
-  cursor.setAttribute("stroke", "#d55e00");
-  cursor.setAttribute("stroke-width", "2");
-  cursor.setAttribute("pointer-events", "none");
-  cursor.setAttribute("visibility", "hidden");
-  svg.appendChild(cursor);
-  var current = { x: 0, y: 0 };
-
-  function dotted(value) {
-    return [value >>> 24, (value >>> 16) & 255, (value >>> 8) & 255,
-            value & 255].join(".");
-  }
-  function line(text) {
-    var p = document.createElement("p");
-    p.textContent = text;
-    panel.appendChild(p);
-  }
-  function share(part) {
-    var whole = part === cellSize || part === 0;
-    return part + " of " + cellSize + " addresses (" +
-           (100 * part / cellSize).toFixed(whole ? 0 : 1) + "%)";
-  }
-  // The rules that CELL names, each with where it lies: a rule within one
-  // cell is held by where it starts in it.
-  function rulesOf(cell) {
-    var rules = [];
-    for (var i = 0; i < 3; ++i) {
-      var r = data.cellRules[3 * cell + i];
-      if (r < 0) continue;
-      var length = data.rules[4 * r + 3];
-      var network = data.rules[4 * r + 2];
-      if (length >= data.cellLength) network += data.network + cell * cellSize;
-      rules.push({ source: data.rules[4 * r], line: data.rules[4 * r + 1],
-                   network: network, length: length, text: data.texts[r] });
-    }
-    return rules;
-  }
-  function named(rule) {
-    var old = rule.source < 0;
-    var text = rule.text === undefined
-        ? "`" + dotted(rule.network) + "/" + rule.length + "'"
-        : rule.text === 0 ? "`" + dotted(rule.network) + "'" : rule.text;
-    return data.sources[old ? -1 - rule.source : rule.source] + ":" +
-           rule.line + " " + text +
-           (data.change ? (old ? " (old)" : " (new)") : "");
-  }
-  function show(x, y) {
-    if (x < 0 || y < 0 || x >= data.width || y >= data.side) return;
-    current = { x: x, y: y };
-    var cell = data.at[y * data.width + x];
-    var first = (data.network + cell * cellSize) >>> 0;
-    var last = (first + cellSize - 1) >>> 0;
-    cursor.setAttribute("x", x * cellPx);
-    cursor.setAttribute("y", y * cellPx);
-    cursor.setAttribute("width", cellPx);
-    cursor.setAttribute("height", cellPx);
-    cursor.setAttribute("visibility", "visible");
-    panel.textContent = "";
-    line(dotted(first) + "/" + data.cellLength + ": " + dotted(first) +
-         " to " + dotted(last));
-    if (data.change) {
-      line("lets in " + share(data.added[cell]));
-      line("shuts out " + share(data.removed[cell]));
-      line("allowed after the change: " + share(data.allowed[cell]));
-    } else {
-      line("allowed: " + share(data.allowed[cell]));
-    }
-    if (!data.withRules) return;
-    var rules = rulesOf(cell);
-    if (rules.length === 0) {
-      line(data.change ? "no rule changed it" : "no rule allows it");
-      return;
-    }
-    line(data.change ? "the rules behind the change:"
-                     : "the rules that allow it:");
-    rules.forEach(function (rule) { line(named(rule)); });
-    var more = data.ruleCount[cell] - rules.length;
-    if (more > 0) line("and " + more + " more");
-  }
-  function point(event) {
-    var rect = svg.getBoundingClientRect();
-    var x = (event.clientX - rect.left) * box.width / rect.width;
-    var y = (event.clientY - rect.top) * box.height / rect.height;
-    show(Math.floor(x / cellPx), Math.floor(y / cellPx));
-  }
-  svg.addEventListener("pointermove", point);
-  svg.addEventListener("pointerdown", point);
-  svg.addEventListener("focus", function () { show(current.x, current.y); });
-  svg.addEventListener("keydown", function (event) {
-    var moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1],
-                  ArrowDown: [0, 1] };
-    var move = moves[event.key];
-    if (!move) return;
-    event.preventDefault();
-    show(Math.min(data.width - 1, Math.max(0, current.x + move[0])),
-         Math.min(data.side - 1, Math.max(0, current.y + move[1])));
-  });
-
-  var answer = document.getElementById("answer");
-  document.getElementById("ask").addEventListener("submit", function (event) {
-    event.preventDefault();
-    var text = document.getElementById("address").value.trim();
-    var parts = /^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/.exec(text);
-    if (!parts || parts.slice(1).some(function (p) { return +p > 255; })) {
-      answer.textContent = "not a dotted quad such as 10.1.2.3";
-      return;
-    }
-    var value = (+parts[1]) * 16777216 + (+parts[2]) * 65536 +
-                (+parts[3]) * 256 + (+parts[4]);
-    var size = Math.pow(2, 32 - data.length);
-    if (value < data.network || value >= data.network + size) {
-      answer.textContent = text + " lies outside the map";
-      return;
-    }
-    var cell = Math.floor((value - data.network) / cellSize);
-    var holding = rulesOf(cell).filter(function (rule) {
-      return value >= rule.network &&
-             value < rule.network + Math.pow(2, 32 - rule.length);
-    });
-    if (holding.length > 0) {
-      var rule = holding[0];
-      answer.textContent = text + (data.change
-          ? (rule.source < 0 ? ": the change shuts it out; the old side let it in by "
-                         : ": the change lets it in, by ")
-          : ": allowed by ") + named(rule);
-    } else if (!data.withRules) {
-      answer.textContent = text + ": this map names no rules";
-    } else if (data.ruleCount[cell] > rulesOf(cell).length) {
-      answer.textContent = text + ": not by the rules named here; " +
-          "netmask-check -a " + text + " names the one";
-    } else {
-      answer.textContent = text + (data.change
-          ? ": the change leaves it as it was" : ": no rule allows it");
-    }
-    var at = data.at.indexOf(cell);
-    show(at % data.width, Math.floor(at / data.width));
-  });
-}());
-)page";
 
 class HtmlPrinter final : public SilentPrinter {
  public:
@@ -323,7 +163,7 @@ class HtmlPrinter final : public SilentPrinter {
         "content=\"width=device-width, initial-scale=1\">\n<title>");
     write(xml(map_title(map, source_names())));
     write("</title>\n<style>");
-    write(style);
+    write(page_css);
     write("</style>\n</head>\n<body>\n<h1>");
     write(xml(map_title(map, source_names())));
     write("</h1>\n<main>\n<div>");
@@ -339,7 +179,7 @@ class HtmlPrinter final : public SilentPrinter {
         "<script type=\"application/json\" id=\"data\">");
     write(data_of(map, source_names()));
     write("</script>\n<script>");
-    write(script);
+    write(page_js);
     write("</script>\n</body>\n</html>\n");
   }
 };

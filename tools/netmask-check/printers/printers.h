@@ -29,6 +29,9 @@ std::unique_ptr<Printer> html_printer(std::FILE *out,
 // The SVG of a map, which the page holds too, and its title; the names are
 // each source's as a finding starts with it.
 // In a page, the image takes the focus, for the keyboard.
+// The side of a map's picture, whatever its grid, in the SVG's units.
+constexpr int map_pixels = 768;
+
 enum class MapImage { alone, in_page };
 std::string map_svg(const Map &map, const std::vector<std::string> &place_names,
                     MapImage image = MapImage::alone);

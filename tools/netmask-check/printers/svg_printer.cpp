@@ -8,7 +8,6 @@
 namespace netmask_check {
 namespace {
 
-constexpr int map_pixels = 768;
 constexpr int legend_row = 18;
 
 struct Shade {
