@@ -1,5 +1,5 @@
-# The one way a test here runs a program and holds what it did to what it
-# must do, for expect_run.cmake and the golden runs of cli/run_case.cmake.
+# How expect_run.cmake runs a program and holds what it did to what it
+# must do.
 
 # run_command(COMMAND word... [DIRECTORY dir] [INPUT file] [OUTPUT file]
 #             [TEXT_MODE on|off]): runs it, into status, out and err in the
