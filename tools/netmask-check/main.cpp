@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include "gate.h"
 #include "help.h"
 #include "netmask.h"
 #include "parser.h"

@@ -101,17 +101,17 @@ std::string synopsis_options(unsigned use) {
   }
   std::string text = flags.empty() ? "" : ".Op Fl " + flags + "\n";
   const OptionRows rows = option_table();
-  for (const Option *option = rows.begin(); option != rows.end(); ++option) {
-    if ((option->use & use) == 0 || (option->use & side) != 0 ||
-        (option->letter != '\0' && option->value == nullptr)) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Option &option = rows[i];
+    if ((option.use & use) == 0 || (option.use & side) != 0 ||
+        (option.letter != '\0' && option.value == nullptr)) {
       continue;
     }
-    text += ".Op " + synopsis_item(*option);
-    const Option *next = option + 1;
-    if (option->excludes != nullptr && next != rows.end() &&
-        next->name == std::string(option->excludes) && (next->use & use) != 0) {
-      text += " | \\-" + std::string(next->name);
-      ++option;
+    text += ".Op " + synopsis_item(option);
+    if (option.excludes != nullptr && i + 1 < rows.size() &&
+        rows[i + 1].name == std::string(option.excludes) &&
+        (rows[i + 1].use & use) != 0) {
+      text += " | \\-" + std::string(rows[++i].name);
     }
     text += "\n";
   }
@@ -196,13 +196,13 @@ std::string manual_synopsis() {
 std::string manual_options() {
   std::string text = ".Bl -tag -width Ds\n";
   const OptionRows rows = option_table();
-  for (const Option *option = rows.begin(); option != rows.end(); ++option) {
-    text += ".It " + entry_item(*option);
-    const Option *entry = option;
-    while (option + 1 != rows.end() && (option + 1)->manual == nullptr) {
-      text += " , " + entry_item(*++option);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Option &entry = rows[i];
+    text += ".It " + entry_item(entry);
+    while (i + 1 < rows.size() && rows[i + 1].manual == nullptr) {
+      text += " , " + entry_item(rows[++i]);
     }
-    text += std::string("\n") + entry->manual;
+    text += std::string("\n") + entry.manual;
   }
   return text + ".El\n";
 }

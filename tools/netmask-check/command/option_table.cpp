@@ -7,7 +7,7 @@ namespace netmask_check {
 namespace {
 
 constexpr Option options_table[] = {
-    option("file")
+    named("file")
         .with_letter('f')
         .taking("FILE", "a file name")
         .used((anywhere & ~in_diff) | in_startup)
@@ -23,7 +23,7 @@ a list of its own.
         .doing([](ParseTarget *p, const std::string &v) {
           p->options().files.push_back(v);
         }),
-    option("one-list")
+    named("one-list")
         .used(in_check | in_lines | in_map)
         .helped("the files and the rules as one list, as a host that reads "
                 "them all")
@@ -32,7 +32,7 @@ a list of its own.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().one_list = true;
         }),
-    option("ranges")
+    named("ranges")
         .with_letter('r')
         .used(in_check)
         .helped("each rule's range too")
@@ -45,7 +45,7 @@ the network is as read, host bits and all.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().ranges = true;
         }),
-    option("summary")
+    named("summary")
         .with_letter('s')
         .used(in_check)
         .helped("after each list, what it allows as a whole")
@@ -62,7 +62,7 @@ for each block, in order.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().summary = true;
         }),
-    option("summary-only")
+    named("summary-only")
         .used(in_check)
         .excluding("ranges")
         .helped("that alone, with no finding")
@@ -79,7 +79,7 @@ counted.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().summary_only = true;
         }),
-    option("address")
+    named("address")
         .with_letter('a')
         .taking("ADDRESS", "an address")
         .used(in_check | in_lines)
@@ -99,7 +99,7 @@ May be given more than once.
         .doing([](ParseTarget *p, const std::string &v) {
           p->options().addresses.push_back(v);
         }),
-    option("addresses")
+    named("addresses")
         .with_letter('A')
         .taking("FILE", "a file name")
         .used(in_check | in_lines)
@@ -113,7 +113,7 @@ rules, and shown at its
         .doing([](ParseTarget *p, const std::string &v) {
           p->options().address_files.push_back(v);
         }),
-    option("allowed-only")
+    named("allowed-only")
         .used(in_check | in_lines | answers)
         .excluding("denied-only")
         .helped("of the answers, write only those that allow")
@@ -126,13 +126,13 @@ write only those that allow, or only those that deny; not both.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().answers = Options::Answers::allowed;
         }),
-    option("denied-only")
+    named("denied-only")
         .used(in_check | in_lines | answers)
         .helped("of the answers, write only those that deny")
         .doing([](ParseTarget *p, const std::string &) {
           p->options().answers = Options::Answers::denied;
         }),
-    option("hide")
+    named("hide")
         .taking("KIND[,KIND...]", "kinds of findings, or all")
         .used(anywhere)
         .helped(
@@ -148,7 +148,7 @@ May be given more than once.
         .doing([](ParseTarget *p, const std::string &v) {
           p->kinds("--hide", v, &p->options().hidden);
         }),
-    option("error")
+    named("error")
         .taking("KIND[,KIND...]", "kinds of findings, or all")
         .used(anywhere)
         .helped(
@@ -169,7 +169,7 @@ leaves out stays out.
         .doing([](ParseTarget *p, const std::string &v) {
           p->kinds("--error", v, &p->options().errors);
         }),
-    option("diff")
+    named("diff")
         .taking_two("OLD NEW", "two file names")
         .used(side)
         .helped("what a change from the file OLD to NEW changes")
@@ -180,7 +180,7 @@ and
 as allow lists.
 )")
         .doing([](ParseTarget *p, const std::string &v) { p->diff(v); }),
-    option("old")
+    named("old")
         .taking("FILE", "a file name")
         .used(side)
         .excluding("diff")
@@ -192,7 +192,7 @@ host that reads several files; each may be given more than once.
         .doing([](ParseTarget *p, const std::string &v) {
           p->options().old_files.push_back(v);
         }),
-    option("new")
+    named("new")
         .taking("FILE", "a file name")
         .used(side)
         .excluding("diff")
@@ -200,7 +200,7 @@ host that reads several files; each may be given more than once.
         .doing([](ParseTarget *p, const std::string &v) {
           p->options().new_files.push_back(v);
         }),
-    option("fail-on")
+    named("fail-on")
         .taking_one_of("LEVEL", levels)
         .used(anywhere)
         .helped("fail on findings of LEVEL and worse: warning, the default, "
@@ -221,7 +221,7 @@ stop.
         .doing([](ParseTarget *p, const std::string &v) {
           p->options().fail_on_warnings = v == "warning";
         }),
-    option("startup")
+    named("startup")
         .used(in_startup)
         .helped("check each file, and the rules, as a host loads them with the "
                 "companion netmask.hpp, as a start-up check: print each "
@@ -251,7 +251,7 @@ each argument a line of it.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().startup = true;
         }),
-    option("no-allow-comments")
+    named("no-allow-comments")
         .used(anywhere)
         .helped("the files' allow comments keep nothing out, as a gate that "
                 "they must "
@@ -266,7 +266,7 @@ comment.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().no_allow_comments = true;
         }),
-    option("baseline")
+    named("baseline")
         .taking("FILE", "a file name")
         .used(in_check | in_diff | in_map)
         .helped(
@@ -315,7 +315,7 @@ A list can so be adopted as it stands, and only what is new is reported.
           }
           p->options().baseline = v;
         }),
-    option("only-widening")
+    named("only-widening")
         .used(in_diff | in_map)
         .helped("a diff of what NEW lets in that OLD shut out, and nothing "
                 "else: it "
@@ -335,7 +335,7 @@ that lets more in; and 2 on an error, as every diff does.
         .doing([](ParseTarget *p, const std::string &) {
           p->options().only_widening = true;
         }),
-    option("format")
+    named("format")
         .taking_one_of("FORMAT", format_names)
         .used(anywhere)
         .helped(
@@ -421,7 +421,7 @@ keeps out, so that a review can audit them.
           p->options().format =
               static_cast<Format>(choice_index(format_names, v));
         }),
-    option("map")
+    named("map")
         .taking("NETWORK", "a network, such as 10/8")
         .used(in_check | in_diff | in_map)
         .helped("the map draws NETWORK alone, in cells 16 bits longer, at most "
@@ -442,14 +442,14 @@ as 16 by 16 addresses.
 The network is read as a rule is, and must have no host bits set.
 )")
         .doing([](ParseTarget *p, const std::string &v) { p->map_of(v); }),
-    option("help")
+    named("help")
         .with_letter('h')
         .used(alone)
         .helped("show this help")
         .in_manual(R"(Print the options and the kinds of findings, and exit.
 )")
         .doing([](ParseTarget *p, const std::string &) { p->ask_for_help(); }),
-    option("version")
+    named("version")
         .used(alone)
         .helped("show the version")
         .in_manual(R"(Print the version, and exit.

@@ -5,6 +5,7 @@
 #ifndef NETMASK_TOOLS_OPTION_TABLE_H
 #define NETMASK_TOOLS_OPTION_TABLE_H
 
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -46,7 +47,7 @@ class ParseTarget {
   ~ParseTarget() = default;
 };
 
-// One option. A row is built by name, option("file"), and a call for each
+// One option. A row is built by name, named("file"), and a call for each
 // field it sets, so that each field says what it is.
 struct Option {
   const char *name = nullptr;
@@ -122,7 +123,7 @@ struct Option {
   }
 };
 
-constexpr Option option(const char *name) {
+constexpr Option named(const char *name) {
   Option row{};
   row.name = name;
   return row;
@@ -136,6 +137,8 @@ struct OptionRows {
   const Option *last;
   const Option *begin() const { return first; }
   const Option *end() const { return last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+  const Option &operator[](std::size_t i) const { return first[i]; }
 };
 OptionRows option_table();
 

@@ -229,9 +229,9 @@ const Given *Parser::given(const char *name) const {
 
 // What can't go together, named as given.
 void Parser::check_together() {
-  Options &options = parsed_.options;
+  Options &chosen = parsed_.options;
   if (help_ || version_) {
-    options.mode = help_ ? Options::Mode::help : Options::Mode::version;
+    chosen.mode = help_ ? Options::Mode::help : Options::Mode::version;
     return;
   }
   for (const Given &one : given_) {
@@ -245,31 +245,31 @@ void Parser::check_together() {
     }
   }
   if (const Given *map = given("map")) {
-    if (!is_map(options.format)) {
+    if (!is_map(chosen.format)) {
       fail(map->spelling + " takes --format=svg or --format=html");
       return;
     }
   }
-  if (options.startup) {
+  if (chosen.startup) {
     check_startup();
   } else if (first_given_with(side) != nullptr) {
-    options.mode = Options::Mode::diff;
+    chosen.mode = Options::Mode::diff;
     check_diff();
   } else {
     check_check();
   }
   const std::size_t sources =
-      options.files.size() + options.address_files.size() +
-      options.old_files.size() + options.new_files.size() +
-      (options.rules.empty() ? 0 : 1);
+      chosen.files.size() + chosen.address_files.size() +
+      chosen.old_files.size() + chosen.new_files.size() +
+      (chosen.rules.empty() ? 0 : 1);
   if (sources > most_sources) {
     fail("one run reads at most " + std::to_string(most_sources) +
          " files, and " + std::to_string(sources) + " are given");
   }
   // The standard input can be read once.
   int standard_inputs = 0;
-  for (const auto *names : {&options.files, &options.address_files,
-                            &options.old_files, &options.new_files}) {
+  for (const auto *names : {&chosen.files, &chosen.address_files,
+                            &chosen.old_files, &chosen.new_files}) {
     standard_inputs +=
         static_cast<int>(std::count(names->begin(), names->end(), "-"));
   }
@@ -281,28 +281,28 @@ void Parser::check_together() {
 
 // A start-up check reads lists as a host loads them, and nothing else.
 void Parser::check_startup() {
-  const Options &options = parsed_.options;
+  const Options &chosen = parsed_.options;
   if (const Given *one = first_given_without(in_startup)) {
     fail("--startup checks lists as a host loads them, and takes no " +
          one->spelling);
-  } else if (options.files.empty() && options.rules.empty()) {
+  } else if (chosen.files.empty() && chosen.rules.empty()) {
     fail("no rules to check");
   }
 }
 
 // A check of lists: what it takes, and what takes a diff.
 void Parser::check_check() {
-  const Options &options = parsed_.options;
+  const Options &chosen = parsed_.options;
   if (const Given *one = first_given_without(in_check)) {
     fail(one->spelling + " takes a diff: --diff OLD NEW, or --old and --new");
-  } else if (options.files.empty() && options.rules.empty()) {
+  } else if (chosen.files.empty() && chosen.rules.empty()) {
     fail("no rules to check");
-  } else if (options.format == Format::lines) {
+  } else if (chosen.format == Format::lines) {
     check_lines();
-  } else if (is_map(options.format)) {
+  } else if (is_map(chosen.format)) {
     check_map(in_map);
   } else if (const Given *filter = first_given_with(answers)) {
-    if (options.addresses.empty() && options.address_files.empty()) {
+    if (chosen.addresses.empty() && chosen.address_files.empty()) {
       fail(filter->spelling +
            " filters answers: it takes --address or --addresses");
     }
@@ -311,17 +311,17 @@ void Parser::check_check() {
 
 // A diff's two sides, and what it takes beside them.
 void Parser::check_diff() {
-  const Options &options = parsed_.options;
-  if (options.old_files.empty() || options.new_files.empty()) {
+  const Options &chosen = parsed_.options;
+  if (chosen.old_files.empty() || chosen.new_files.empty()) {
     fail("a diff takes both sides: --old and --new, or --diff OLD NEW");
-  } else if (!options.rules.empty()) {
-    fail("a diff takes no rules, and " + quoted(options.rules.front()) +
+  } else if (!chosen.rules.empty()) {
+    fail("a diff takes no rules, and " + quoted(chosen.rules.front()) +
          " is given");
   } else if (const Given *one = first_given_without(in_diff | side)) {
     fail("a diff takes no " + one->spelling);
-  } else if (options.format == Format::lines) {
+  } else if (chosen.format == Format::lines) {
     fail("a diff takes no --format=lines, which writes answers");
-  } else if (is_map(options.format)) {
+  } else if (is_map(chosen.format)) {
     check_map(in_map | side);
   }
 }
@@ -336,12 +336,12 @@ bool several_lists(const Options &options) {
 // --format=lines writes one list's answers, as lines to be read by the
 // next program of a pipeline, and nothing of a report.
 void Parser::check_lines() {
-  const Options &options = parsed_.options;
-  if (options.addresses.empty() && options.address_files.empty()) {
+  const Options &chosen = parsed_.options;
+  if (chosen.addresses.empty() && chosen.address_files.empty()) {
     fail("--format=lines writes answers: it takes --address or --addresses");
   } else if (const Given *one = first_given_without(in_lines)) {
     fail("--format=lines writes answers alone, and takes no " + one->spelling);
-  } else if (several_lists(options)) {
+  } else if (several_lists(chosen)) {
     fail(
         "--format=lines writes the answers of one list: give one file or "
         "the rules, or --one-list");
@@ -350,11 +350,11 @@ void Parser::check_lines() {
 
 // A map draws one list, or one change, and nothing else.
 void Parser::check_map(unsigned uses) {
-  const Options &options = parsed_.options;
-  const std::string format = format_option(options.format);
+  const Options &chosen = parsed_.options;
+  const std::string format = format_option(chosen.format);
   if (const Given *one = first_given_without(uses)) {
     fail(format + " draws a map, and takes no " + one->spelling);
-  } else if (options.mode == Options::Mode::check && several_lists(options)) {
+  } else if (chosen.mode == Options::Mode::check && several_lists(chosen)) {
     fail(format +
          " draws one list: give one file or the rules, or --one-list, "
          "which draws them as one");

@@ -16,10 +16,6 @@ namespace netmask_check {
 // Messages go to ERR, each starting with the program's name.
 int run(const Options &options, std::FILE *out, std::FILE *err);
 
-// Writes "netmask-check: MESSAGE" and a newline to ERR. A message that can't
-// be written has nowhere else to go; the exit status still tells.
-void complain_to(std::FILE *err, const std::string &message);
-
 }  // namespace netmask_check
 
 #endif  // NETMASK_TOOLS_RUN_H

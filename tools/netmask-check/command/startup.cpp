@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "gate.h"
 #include "lists.h"
 #include "netmask.hpp"
-#include "run.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -16,6 +16,8 @@ struct Source {
   std::string name;
 };
 constexpr char command_line_name[] = "<command-line>";
+// The index of a source that a run has none of.
+constexpr std::uint32_t no_source = UINT32_MAX;
 
 // How many sources one run reads at most, each named once for the run.
 constexpr std::size_t most_sources = std::size_t{UINT16_MAX} + 1;
