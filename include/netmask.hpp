@@ -280,10 +280,8 @@ class Rule {
   constexpr Ipv4 network() const noexcept { return network_; }
   // The network with its host bits clear: 10.0.0.0 for 10.1.2.3/8.
   constexpr Ipv4 masked_network() const noexcept {
-    return Ipv4::from_host_order(
-        length_ == 0 ? 0
-                     : network_.host_order() &
-                           UINT32_MAX << static_cast<unsigned>(32 - length_));
+    return Ipv4::from_host_order(network_.host_order() &
+                                 detail::rule::prefix_mask(length_));
   }
   // 0 to 32; 32 for a rule without a slash.
   constexpr int length() const noexcept { return length_; }

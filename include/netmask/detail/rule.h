@@ -252,6 +252,21 @@ NETMASK_DETAIL_LINKAGE constexpr bool read_address(const char *text,
   return dotted::read_dotted(text, value);
 }
 
+// The mask of a prefix of LENGTH, 0 to 32: its leading LENGTH bits set. The
+// one definition of it for the companion and the tools; the library's own
+// answer compares the leading bits by a shift.
+NETMASK_DETAIL_LINKAGE constexpr uint32_t prefix_mask(int length) {
+  return length == 0
+             ? 0
+             : UINT32_MAX << static_cast<unsigned>(host_prefix_length - length);
+}
+
+// The last address of the block of NETWORK, its host bits clear, and LENGTH.
+NETMASK_DETAIL_LINKAGE constexpr uint32_t last_address(uint32_t network,
+                                                       int length) {
+  return network | ~prefix_mask(length);
+}
+
 // length is 1 to 32 here, so the shift is 0 to 31 and always defined.
 NETMASK_DETAIL_LINKAGE constexpr bool same_leading_bits(uint32_t network,
                                                         uint32_t address,

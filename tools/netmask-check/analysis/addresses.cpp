@@ -50,33 +50,25 @@ AddressIndex::AddressIndex(const RuleList &list)
 }
 
 void AddressIndex::index_segments() {
-  // A table too large for the caches would cost more misses than the few
-  // levels of search it saves.
-  constexpr unsigned most_bits = 16;
-  unsigned bits = 0;
-  while (bits < most_bits && (std::size_t{2} << bits) <= segments_.size()) {
-    ++bits;
-  }
-  shift_ = 32 - bits;
-  segment_at_.reserve((std::size_t{1} << bits) + 1);
-  std::size_t segment = 0;
-  for (std::uint64_t top = 0; top < (std::uint64_t{1} << bits); ++top) {
-    const std::uint64_t first = top << shift_;
-    while (segment + 1 < segments_.size() &&
-           segments_[segment + 1].start <= first) {
-      ++segment;
-    }
-    segment_at_.push_back(static_cast<std::uint32_t>(segment));
-  }
-  segment_at_.push_back(static_cast<std::uint32_t>(segments_.size() - 1));
+  // A segment lies wholly before an address where the next starts at it or
+  // before; the last never does.
+  segment_at_ = LeadingBits(segments_.size(),
+                            [&](std::size_t segment, std::uint64_t first) {
+                              return segment + 1 < segments_.size() &&
+                                     segments_[segment + 1].start <= first;
+                            });
 }
 
 std::uint32_t AddressIndex::first_allowing(std::uint32_t address) const {
-  const std::uint64_t top = std::uint64_t{address} >> shift_;
   // Its segment is the one that holds the first address of its leading
   // bits, or one that starts after that and before the next such address.
-  const auto begin = segments_.begin() + segment_at_[top] + 1;
-  const auto end = segments_.begin() + segment_at_[top + 1] + 1;
+  const auto begin =
+      segments_.begin() +
+      static_cast<std::ptrdiff_t>(segment_at_.before_bits_of(address) + 1);
+  const auto end =
+      segments_.begin() +
+      static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+          segment_at_.before_next_bits_of(address) + 1, segments_.size()));
   const auto after = std::upper_bound(
       begin, end, address,
       [](std::uint32_t value, const Segment &s) { return value < s.start; });

@@ -9,17 +9,6 @@ namespace netmask_check {
 
 namespace {
 
-// Adds RANGE to RANGES, given in order of their first address: a range
-// that overlaps or touches the last one merges into it.
-void add_merged(std::vector<Range> *ranges, const Range &range) {
-  if (!ranges->empty() &&
-      std::uint64_t{range.first} <= std::uint64_t{ranges->back().last} + 1) {
-    ranges->back().last = std::max(ranges->back().last, range.last);
-  } else {
-    ranges->push_back(range);
-  }
-}
-
 template <typename Ranges>
 std::vector<Range> merged(const Ranges &sorted) {
   std::vector<Range> ranges;
@@ -32,45 +21,26 @@ std::vector<Range> merged(const Ranges &sorted) {
 VerdictIndex::VerdictIndex(RuleList *list)
     : ranges_(std::move(list->ranges)), all_texts_(list->any_all_texts()) {
   std::sort(ranges_.begin(), ranges_.end());
-  // Merged where they lie, each into the last one kept.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < ranges_.size(); ++i) {
-    const Range range = ranges_[i];
-    if (kept > 0 && std::uint64_t{range.first} <=
-                        std::uint64_t{ranges_[kept - 1].last} + 1) {
-      ranges_[kept - 1].last = std::max(ranges_[kept - 1].last, range.last);
-    } else {
-      ranges_[kept++] = range;
-    }
-  }
-  ranges_.resize(kept);
+  merge_in_place(&ranges_);
   ranges_.shrink_to_fit();
-  // A table by the leading bits, no larger than the ranges, and at most
-  // 2^16 entries, so that a search reads a few of them.
-  int bits = 0;
-  while (bits < 16 && (std::size_t{1} << bits) < kept) ++bits;
-  shift_ = 32 - bits;
-  const std::size_t entries = std::size_t{1} << bits;
-  first_ending_at_.resize(entries + 1);
-  std::size_t range = 0;
-  for (std::size_t entry = 0; entry < entries; ++entry) {
-    const std::uint64_t start = std::uint64_t{entry} << shift_;
-    while (range < kept && ranges_[range].last < start) ++range;
-    first_ending_at_[entry] = static_cast<std::uint32_t>(range);
-  }
-  first_ending_at_[entries] = static_cast<std::uint32_t>(kept);
+  // The range that may hold an address is the first that ends at it or
+  // after.
+  first_ending_at_ =
+      LeadingBits(ranges_.size(), [&](std::size_t range, std::uint64_t first) {
+        return ranges_[range].last < first;
+      });
 }
 
 bool VerdictIndex::allows(std::uint32_t address) const {
   // The range that may hold the address is the first that ends at it or
   // after, which lies from the entry of its leading bits to the next's.
-  const std::size_t entry =
-      shift_ == 32 ? 0 : static_cast<std::size_t>(address >> shift_);
-  const auto from = ranges_.begin() + first_ending_at_[entry];
+  const auto from =
+      ranges_.begin() +
+      static_cast<std::ptrdiff_t>(first_ending_at_.before_bits_of(address));
   const auto to =
       ranges_.begin() +
       static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-          first_ending_at_[entry + 1] + std::size_t{1}, ranges_.size()));
+          first_ending_at_.before_next_bits_of(address) + 1, ranges_.size()));
   const auto found = std::lower_bound(
       from, to, address, [](const Range &range, std::uint32_t value) {
         return range.last < value;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "findings.h"
+#include "leading_bits.h"
 #include "lists.h"
 #include "report.h"
 
@@ -94,10 +95,9 @@ class VerdictIndex {
  private:
   std::deque<Range> ranges_;
   bool all_texts_;
-  // For each value of an address's leading 32 - shift_ bits, the first
-  // range that ends at or after the first address of them; then the count.
-  std::vector<std::uint32_t> first_ending_at_;
-  int shift_ = 32;
+  // How many ranges end before the first address of each value of an
+  // address's leading bits.
+  LeadingBits first_ending_at_;
 };
 
 // The fewest CIDR blocks that cover RANGES, in order, handed to EACH one at
@@ -157,10 +157,9 @@ class AddressIndex {
     std::uint32_t rule;
   };
   std::vector<Segment> segments_;  // in order
-  // For each value of an address's leading 32 - shift_ bits, the segment
-  // that holds the first address of them; then the last segment.
-  std::vector<std::uint32_t> segment_at_;
-  unsigned shift_ = 32;
+  // The segment that holds the first address of each value of an
+  // address's leading bits.
+  LeadingBits segment_at_;
   std::uint32_t all_texts_;
   std::uint32_t first_reading_ = no_rule;
 };

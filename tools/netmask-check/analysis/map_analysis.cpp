@@ -117,7 +117,7 @@ void add_labels(Map *map) {
   const MapGrid &grid = map->grid;
   const int label_length = std::min(grid.length + 8, grid.cell_length);
   const std::uint32_t count = std::uint32_t{1} << (label_length - grid.length);
-  const std::uint64_t size = std::uint64_t{1} << (32 - label_length);
+  const std::uint64_t size = block_size(label_length);
   for (std::uint32_t i = 0; i < count; ++i) {
     const Block block{grid.network + static_cast<std::uint32_t>(i * size),
                       label_length};

@@ -179,8 +179,7 @@ void Parser::map_of(const std::string &network) {
          " is none");
     return;
   }
-  const std::uint32_t mask =
-      reading.length == 0 ? 0 : UINT32_MAX << (32 - reading.length);
+  const std::uint32_t mask = netmask::detail::rule::prefix_mask(reading.length);
   if ((reading.network & ~mask) != 0) {
     fail(
         "--map takes a network without host bits, and " + quoted(network) +

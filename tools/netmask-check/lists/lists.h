@@ -40,10 +40,7 @@ struct Record {
     unread_network = 64,  // of length 0, with a network that is not 0
   };
   bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
-  std::uint32_t last() const {
-    return length == 0 ? UINT32_MAX
-                       : first + ((std::uint32_t{1} << (32 - length)) - 1);
-  }
+  std::uint32_t last() const { return last_address(first, length); }
 };
 // Eight bytes a rule, the most of what a list holds.
 static_assert(sizeof(Record) == 8, "a Record packs into 8 bytes");
@@ -71,10 +68,7 @@ class Ranged {
   int length() const {
     return static_cast<int>(packed_ >> rule_index_bits & 63);
   }
-  std::uint32_t last() const {
-    const int bits = 32 - length();
-    return bits == 32 ? UINT32_MAX : first() + ((std::uint32_t{1} << bits) - 1);
-  }
+  std::uint32_t last() const { return last_address(first(), length()); }
   std::uint32_t rule() const {
     return static_cast<std::uint32_t>(packed_ & (most_rules - 1));
   }

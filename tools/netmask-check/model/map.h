@@ -30,17 +30,12 @@ struct MapGrid {
   static MapGrid of(std::uint32_t network, int length);
   std::uint32_t cells() const { return std::uint32_t{1} << bits; }
   int width() const { return side * squares; }
-  std::uint64_t cell_size() const {
-    return std::uint64_t{1} << (32 - cell_length);
-  }
+  std::uint64_t cell_size() const { return block_size(cell_length); }
   std::uint32_t first_of(std::uint32_t cell) const {
     return network + static_cast<std::uint32_t>(cell * cell_size());
   }
   // The network's last address.
-  std::uint32_t last() const {
-    return network +
-           static_cast<std::uint32_t>((std::uint64_t{1} << (32 - length)) - 1);
-  }
+  std::uint32_t last() const { return last_address(network, length); }
   // The cells of BLOCK, one cell wide or more, as the first and how many:
   // all of them for a block that holds the network.
   void cells_of(const Block &block, std::uint32_t *first,

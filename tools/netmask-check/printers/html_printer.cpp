@@ -147,8 +147,6 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
   return script_safe(data + "}");
 }
 
-
-
 class HtmlPrinter final : public SilentPrinter {
  public:
   using SilentPrinter::SilentPrinter;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "findings.h"
-#include "sources.h"
 #include "map.h"
 #include "report.h"
+#include "sources.h"
 
 namespace netmask_check {
 

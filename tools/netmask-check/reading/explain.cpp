@@ -17,12 +17,10 @@ namespace netmask_check {
 namespace {
 
 using netmask::detail::dotted::Base;
+using netmask::detail::rule::last_address;
+using netmask::detail::rule::prefix_mask;
 using netmask::detail::rule::RuleKind;
 using netmask::detail::rule::RuleReading;
-
-std::uint32_t prefix_mask(int length) {
-  return length == 0 ? 0 : ~std::uint32_t{0} << (32 - length);
-}
 
 struct AppendTo {
   std::string *text;
@@ -51,7 +49,7 @@ Explanation explanation_of(const RuleReading &reading, const char *rule) {
     case RuleKind::network:
       explained.allows = true;
       explained.first = reading.network & prefix_mask(reading.length);
-      explained.last = explained.first | ~prefix_mask(reading.length);
+      explained.last = last_address(explained.first, reading.length);
       break;
     case RuleKind::allows_all:
       explained.allows = true;

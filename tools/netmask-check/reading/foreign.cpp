@@ -20,8 +20,7 @@ bool reads_as_address(const std::string &text, std::uint32_t *value) {
 int prefix_length_of(std::uint32_t mask) {
   int ones = 0;
   while (ones < 32 && (mask & (0x80000000U >> ones)) != 0) ++ones;
-  const std::uint32_t prefix = ones == 0 ? 0 : ~std::uint32_t{0} << (32 - ones);
-  return mask == prefix ? ones : -1;
+  return mask == prefix_mask(ones) ? ones : -1;
 }
 
 class Hints {
