@@ -117,7 +117,6 @@ struct Letting {
   std::vector<std::uint32_t> rules;
   std::uint64_t count = 0;
 };
-constexpr std::size_t rules_named_a_block = 3;
 // One sweep over the rules, for blocks asked for in order, none
 // overlapping the one before.
 class LettingIn {

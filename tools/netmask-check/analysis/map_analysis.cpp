@@ -5,6 +5,7 @@
 
 #include "analysis.h"
 #include "text.h"
+#include "widest.h"
 
 namespace netmask_check {
 namespace {
@@ -155,7 +156,7 @@ MapRule rule_of(Place place, std::string text, const Block &block,
 }
 
 // The rules that cells name: each at most once in the map's table. A cell
-// is offered its rules one by one, and keeps the three widest.
+// is offered its rules one by one, and keeps the widest.
 class RuleTable {
  public:
   RuleTable(const RuleList &list, bool of_old, Map *map)
@@ -164,37 +165,32 @@ class RuleTable {
   void offer(MapCell *cell, const Ranged &rule) {
     if (cell != cell_) take(cell);
     ++cell->rule_count;
-    const Ranged *candidate = &rule;
-    for (const Ranged *&slot : best_) {
-      if (slot == nullptr) {
-        slot = candidate;
-        return;
-      }
-      if (wider(*candidate, *slot)) std::swap(candidate, slot);
-    }
+    best_.offer(&rule);
   }
 
-  // The last cell's three, into the table.
+  // The last cell's, into the table.
   void finish() { take(nullptr); }
 
  private:
-  // Wider first; of the same width, the earlier in the list.
-  static bool wider(const Ranged &a, const Ranged &b) {
-    if (a.length() != b.length()) return a.length() < b.length();
-    return a.rule() < b.rule();
+  static Width width_of(const Ranged *const &rule) {
+    return {rule->length(), rule->rule()};
   }
 
   void take(MapCell *next) {
     if (cell_ != nullptr) {
-      for (std::size_t i = 0; i < 3 && best_[i] != nullptr; ++i) {
+      for (std::size_t i = 0; i < best_.size(); ++i) {
         // A change's old side names its rules after the new side's.
         std::size_t slot = 0;
-        while (slot < 3 && cell_->rules[slot] != UINT32_MAX) ++slot;
-        if (slot < 3) cell_->rules[slot] = entry_of(*best_[i]);
+        while (slot < rules_named_a_block &&
+               cell_->rules[slot] != no_cell_rule) {
+          ++slot;
+        }
+        if (slot < rules_named_a_block)
+          cell_->rules[slot] = entry_of(*best_[i]);
       }
     }
     cell_ = next;
-    for (const Ranged *&slot : best_) slot = nullptr;
+    best_.clear();
   }
 
   std::uint32_t entry_of(const Ranged &rule) {
@@ -214,7 +210,7 @@ class RuleTable {
   Map *map_;
   std::unordered_map<std::uint32_t, std::uint32_t> entries_;
   MapCell *cell_ = nullptr;
-  const Ranged *best_[3] = {nullptr, nullptr, nullptr};
+  Widest<const Ranged *, rules_named_a_block, width_of> best_;
 };
 
 // Each cell's rules behind what changed in it: those of LIST that let in
@@ -261,16 +257,7 @@ CellNamer::CellNamer(const MapGrid &grid) : grid_(grid), cells_(grid.cells()) {}
 
 void CellNamer::Named::offer(const Candidate &candidate, std::uint64_t times) {
   count += times;
-  const auto wider = [](const Candidate &a, const Candidate &b) {
-    return a.block.length != b.block.length ? a.block.length < b.block.length
-                                            : a.order < b.order;
-  };
-  if (kept == 3 && !wider(candidate, best[2])) return;
-  int at = kept < 3 ? kept++ : 2;
-  best[at] = candidate;
-  for (; at > 0 && wider(best[at], best[at - 1]); --at) {
-    std::swap(best[at], best[at - 1]);
-  }
+  best.offer(candidate);
 }
 
 void CellNamer::allowing(const Explanation &explained, Place place,
@@ -303,7 +290,7 @@ void CellNamer::name(Map *map) const {
     grid_.cells_of(block, &first, &count);
     for (std::uint32_t c = first; c < first + count; ++c) {
       Named &named = cells[c];
-      for (int i = 0; i < wide.second.kept; ++i) {
+      for (std::size_t i = 0; i < wide.second.best.size(); ++i) {
         named.offer(wide.second.best[i], 0);
       }
       named.count += wide.second.count;
@@ -313,7 +300,7 @@ void CellNamer::name(Map *map) const {
   for (std::uint32_t c = 0; c < cells.size(); ++c) {
     MapCell &cell = map->cells[c];
     cell.rule_count = cells[c].count;
-    for (int i = 0; i < cells[c].kept; ++i) {
+    for (std::size_t i = 0; i < cells[c].best.size(); ++i) {
       const Candidate &rule = cells[c].best[i];
       auto found = entries.find(rule.order);
       if (found == entries.end()) {

@@ -12,6 +12,7 @@
 
 #include "lists.h"
 #include "map.h"
+#include "widest.h"
 
 namespace netmask_check {
 
@@ -35,9 +36,11 @@ class CellNamer final : public AllowingRules {
     Place place;
     std::string text;  // cut to 64 bytes
   };
+  static Width width_of(const Candidate &candidate) {
+    return {candidate.block.length, candidate.order};
+  }
   struct Named {
-    Candidate best[3];
-    int kept = 0;
+    Widest<Candidate, rules_named_a_block, width_of> best;
     std::uint64_t count = 0;
     void offer(const Candidate &candidate, std::uint64_t times);
   };

@@ -6,6 +6,7 @@
 #ifndef NETMASK_TOOLS_MAP_H
 #define NETMASK_TOOLS_MAP_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ enum class CellClass : unsigned char {
   unchanged,
 };
 
+// A place of a cell's rules that names none.
+constexpr std::uint32_t no_cell_rule = UINT32_MAX;
+
 struct MapCell {
   int x = 0, y = 0;           // its place on the curve, in cells
   std::uint32_t allowed = 0;  // addresses the list, or the new side, allows
@@ -69,7 +73,9 @@ struct MapCell {
   bool in_shape = false;
   // Up to three rules behind what the cell shows, widest first, as indices
   // into Map::rules, and how many there are in all.
-  std::uint32_t rules[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+  // Its widest rules, as entries of the map's rules, or no_cell_rule.
+  std::uint32_t rules[rules_named_a_block] = {no_cell_rule, no_cell_rule,
+                                              no_cell_rule};
   std::uint64_t rule_count = 0;
 };
 

@@ -3,6 +3,7 @@
 #ifndef NETMASK_TOOLS_REPORT_H
 #define NETMASK_TOOLS_REPORT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "ranges.h"
 
 namespace netmask_check {
+
+// How many rules name a block of a change, or a cell of a map, where more
+// let it in: the outermost, or the widest.
+constexpr std::size_t rules_named_a_block = 3;
 
 // A rule as another rule or a block names it.
 struct RuleName {

@@ -93,6 +93,7 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
       ",\"cellLength\":" + std::to_string(grid.cell_length) +
       ",\"width\":" + std::to_string(grid.width()) +
       ",\"pixels\":" + std::to_string(map_pixels) +
+      ",\"rulesACell\":" + std::to_string(rules_named_a_block) +
       ",\"side\":" + std::to_string(grid.side) +
       ",\"change\":" + (map.of_change ? "true" : "false") +
       ",\"withRules\":" + (map.with_rules ? "true" : "false") +
@@ -137,9 +138,11 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
   }
   data += ",\"texts\":{" + texts + "}";
   data +=
-      ",\"cellRules\":" + json_array(map.cells.size() * 3, [&](std::size_t i) {
-        const std::uint32_t rule = map.cells[i / 3].rules[i % 3];
-        return rule == UINT32_MAX ? std::string("-1") : std::to_string(rule);
+      ",\"cellRules\":" +
+      json_array(map.cells.size() * rules_named_a_block, [&](std::size_t i) {
+        const std::uint32_t rule =
+            map.cells[i / rules_named_a_block].rules[i % rules_named_a_block];
+        return rule == no_cell_rule ? std::string("-1") : std::to_string(rule);
       });
   data += ",\"ruleCount\":" + json_array(map.cells.size(), [&](std::size_t c) {
             return std::to_string(map.cells[c].rule_count);

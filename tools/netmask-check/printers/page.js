@@ -39,8 +39,8 @@
   // cell is held by where it starts in it.
   function rulesOf(cell) {
     var rules = [];
-    for (var i = 0; i < 3; ++i) {
-      var r = data.cellRules[3 * cell + i];
+    for (var i = 0; i < data.rulesACell; ++i) {
+      var r = data.cellRules[data.rulesACell * cell + i];
       if (r < 0) continue;
       var length = data.rules[4 * r + 3];
       var network = data.rules[4 * r + 2];
