@@ -69,57 +69,45 @@ struct Option {
   // cppcheck-suppress unusedStructMember
   void (*apply)(ParseTarget *target, const std::string &value) = nullptr;
 
-  constexpr Option with_letter(char letter_) const {
+  // This row with FIELD set TO a value.
+  template <typename T, typename V>
+  constexpr Option with(T Option::*field, V to) const {
     Option row = *this;
-    row.letter = letter_;
+    row.*field = to;
     return row;
+  }
+
+  constexpr Option with_letter(char letter_) const {
+    return with(&Option::letter, letter_);
   }
   // A value named NAME in the help, which must be WHAT.
   constexpr Option taking(const char *name_, const char *what) const {
-    Option row = *this;
-    row.value = name_;
-    row.value_is = what;
-    return row;
+    return with(&Option::value, name_).with(&Option::value_is, what);
   }
   // A value of two arguments, as --diff OLD NEW.
   constexpr Option taking_two(const char *name_, const char *what) const {
-    Option row = taking(name_, what);
-    row.values = 2;
-    return row;
+    return taking(name_, what).with(&Option::values, 2);
   }
   // A value that must be one of CHOICES, ended by a null.
   constexpr Option taking_one_of(const char *name_,
                                  const char *const *choices_) const {
-    Option row = *this;
-    row.value = name_;
-    row.choices = choices_;
-    return row;
+    return with(&Option::value, name_).with(&Option::choices, choices_);
   }
   constexpr Option used(unsigned use_) const {
-    Option row = *this;
-    row.use = use_;
-    return row;
+    return with(&Option::use, use_);
   }
   constexpr Option excluding(const char *option) const {
-    Option row = *this;
-    row.excludes = option;
-    return row;
+    return with(&Option::excludes, option);
   }
   constexpr Option helped(const char *help_) const {
-    Option row = *this;
-    row.help = help_;
-    return row;
+    return with(&Option::help, help_);
   }
   constexpr Option in_manual(const char *entry) const {
-    Option row = *this;
-    row.manual = entry;
-    return row;
+    return with(&Option::manual, entry);
   }
   constexpr Option doing(void (*action)(ParseTarget *,
                                         const std::string &)) const {
-    Option row = *this;
-    row.apply = action;
-    return row;
+    return with(&Option::apply, action);
   }
 };
 
