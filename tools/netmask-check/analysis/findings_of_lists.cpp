@@ -87,7 +87,7 @@ void describe(Finding *finding, const RuleList &list,
   finding->other = list.place(finding->other_rule);
   std::string &message = finding->message;
   message = finding->kind == Kind::same_range ? "the same as " : "covered by ";
-  message += place_name(sources[finding->other.source].name);
+  message += sources[finding->other.source].place;
   message += ':';
   add_number(&message, finding->other.line);
   message += ' ';

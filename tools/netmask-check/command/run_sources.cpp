@@ -14,10 +14,6 @@ RunSources::RunSources(const Options &options) : options_(options) {
   add_each(options.address_files, &address_sources_);
   add_each(options.old_files, &old_sources_);
   add_each(options.new_files, &new_sources_);
-  place_names_.reserve(sources_.size());
-  for (const Source &source : sources_) {
-    place_names_.push_back(place_name(source.name));
-  }
 }
 
 std::uint32_t RunSources::add(const std::string &name) {

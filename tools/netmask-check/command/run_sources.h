@@ -25,15 +25,13 @@ class RunSources {
   explicit RunSources(const Options &options);
 
   const std::vector<Source> &all() const { return sources_; }
-  // Each source's name as a place of a report names it, made once.
-  const std::vector<std::string> &place_names() const { return place_names_; }
   // "FILE:LINE".
   std::string place_of(Place place) const {
-    return place_names_[place.source] + ":" + std::to_string(place.line);
+    return sources_[place.source].place + ":" + std::to_string(place.line);
   }
   // The names of LIST's sources, as a report names the list.
   std::string list_names(const RuleList &list) const {
-    return list_name(list.sources, place_names_);
+    return list_name(list.sources, sources_);
   }
   std::uint32_t command_line() const { return command_line_; }
   const std::vector<std::uint32_t> &address_sources() const {
@@ -56,7 +54,6 @@ class RunSources {
 
   const Options &options_;
   std::vector<Source> sources_;
-  std::vector<std::string> place_names_;
   std::uint32_t command_line_ = no_source;
   std::vector<std::uint32_t> rule_sources_;
   std::vector<std::uint32_t> address_sources_;

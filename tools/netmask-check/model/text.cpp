@@ -93,15 +93,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string list_name(const std::vector<std::uint32_t> &list,
-                      const std::vector<std::string> &place_names) {
-  std::string name;
-  for (const std::uint32_t source : list) {
-    name += (name.empty() ? "" : ", ") + place_names[source];
-  }
-  return name;
-}
-
 std::string place_name(std::string_view name) {
   const auto is_plain = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||

@@ -36,11 +36,6 @@ std::string trimmed(std::string_view text);
 // one that names of files are made of, else quoted, with ' escaped too.
 std::string place_name(std::string_view name);
 
-// A list as the text report names it: the place names of its sources, in
-// order, with ", " between; PLACE_NAMES holds each source's.
-std::string list_name(const std::vector<std::uint32_t> &list,
-                      const std::vector<std::string> &place_names);
-
 // An address as a dotted quad, or a block as one and its length, in a
 // buffer of its own: a report of a million blocks makes several a line.
 class DottedText {

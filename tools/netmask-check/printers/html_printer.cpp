@@ -70,7 +70,7 @@ std::string json_array(std::size_t count, const Each &each) {
   return out + "]";
 }
 
-std::string data_of(const Map &map, const std::vector<std::string> &names) {
+std::string data_of(const Map &map, const std::vector<Source> &sources) {
   const MapGrid &grid = map.grid;
   std::vector<std::uint32_t> at(static_cast<std::size_t>(grid.width()) *
                                 static_cast<std::size_t>(grid.side));
@@ -105,8 +105,8 @@ std::string data_of(const Map &map, const std::vector<std::string> &names) {
     data += ",\"added\":" + field(&MapCell::added) +
             ",\"removed\":" + field(&MapCell::removed);
   }
-  data += ",\"sources\":" + json_array(names.size(), [&](std::size_t s) {
-            return json_of_shown(names[s]);
+  data += ",\"sources\":" + json_array(sources.size(), [&](std::size_t s) {
+            return json_of_shown(sources[s].place);
           });
   // Each rule as four numbers: its source, -1 - s for a change's old side;
   // its line; its network, or for a rule within one cell, where it starts in
@@ -162,14 +162,14 @@ class HtmlPrinter final : public SilentPrinter {
         "content=\"default-src 'none'; style-src 'unsafe-inline'; "
         "script-src 'unsafe-inline'\">\n<meta name=\"viewport\" "
         "content=\"width=device-width, initial-scale=1\">\n<title>");
-    write(xml(map_title(map, source_names())));
+    write(xml(map_title(map, sources())));
     write("</title>\n<style>");
     write(page_css);
     write("</style>\n</head>\n<body>\n<h1>");
-    write(xml(map_title(map, source_names())));
+    write(xml(map_title(map, sources())));
     write("</h1>\n<main>\n<div>");
     // Focusable, for the keyboard.
-    write(map_svg(map, source_names(), MapImage::in_page));
+    write(map_svg(map, sources(), MapImage::in_page));
     write(
         "</div>\n<aside>\n<h2>The cell pointed at</h2>\n<div id=\"cell\" "
         "aria-live=\"polite\"><p>Point at a cell, or focus the map and move "
@@ -178,7 +178,7 @@ class HtmlPrinter final : public SilentPrinter {
         "spellcheck=\"false\"></label> <button>Ask</button></form>\n<p "
         "id=\"answer\" aria-live=\"polite\"></p>\n</aside>\n</main>\n"
         "<script type=\"application/json\" id=\"data\">");
-    write(data_of(map, source_names()));
+    write(data_of(map, sources()));
     write("</script>\n<script>");
     write(page_js);
     write("</script>\n</body>\n</html>\n");

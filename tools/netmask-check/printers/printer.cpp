@@ -7,11 +7,7 @@
 namespace netmask_check {
 
 Printer::Printer(std::FILE *out, const std::vector<Source> &sources)
-    : out_(out), sources_(sources) {
-  for (const Source &source : sources) {
-    source_names_.push_back(place_name(source.name));
-  }
-}
+    : out_(out), sources_(sources) {}
 
 void Printer::write(std::string_view text) {
   if (written_) {

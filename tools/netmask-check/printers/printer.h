@@ -74,14 +74,12 @@ class Printer {
   const std::vector<Source> &sources() const { return sources_; }
   // Its name as the text report shows it: quoted where it must be.
   const std::string &source_name(std::uint32_t source) const {
-    return source_names_[source];
+    return sources_[source].place;
   }
-  const std::vector<std::string> &source_names() const { return source_names_; }
 
  private:
   std::FILE *out_;
   const std::vector<Source> &sources_;
-  std::vector<std::string> source_names_;
   bool written_ = true;
 };
 

@@ -33,10 +33,9 @@ std::unique_ptr<Printer> html_printer(std::FILE *out,
 constexpr int map_pixels = 768;
 
 enum class MapImage { alone, in_page };
-std::string map_svg(const Map &map, const std::vector<std::string> &place_names,
+std::string map_svg(const Map &map, const std::vector<Source> &sources,
                     MapImage image = MapImage::alone);
-std::string map_title(const Map &map,
-                      const std::vector<std::string> &place_names);
+std::string map_title(const Map &map, const std::vector<Source> &sources);
 // TEXT, already printable ASCII, with XML's and HTML's special characters
 // as entities.
 std::string xml(std::string_view text);

@@ -62,19 +62,20 @@ std::string counted(const BlockCount &count) {
 
 class SvgMap {
  public:
-  SvgMap(const Map &map, const std::vector<std::string> &place_names)
+  SvgMap(const Map &map, const std::vector<Source> &sources)
       : map_(map),
-        names_(place_names),
+        sources_(sources),
         cell_(map_pixels / map.grid.width()),
         height_(cell_ * map.grid.side) {}
 
   std::string title() const {
     if (map_.of_change) {
       return "netmask-check: what the change from " +
-             list_name(map_.old_sources, names_) + " to " +
-             list_name(map_.sources, names_) + " lets in and shuts out";
+             list_name(map_.old_sources, sources_) + " to " +
+             list_name(map_.sources, sources_) + " lets in and shuts out";
     }
-    return "netmask-check: what " + list_name(map_.sources, names_) + " allows";
+    return "netmask-check: what " + list_name(map_.sources, sources_) +
+           " allows";
   }
 
   // The legend's lines, which the description holds too.
@@ -167,8 +168,8 @@ class SvgMap {
   }
 
   std::string where(const RuleName &rule) const {
-    return names_[rule.place.source] + ":" + number(rule.place.line) + " " +
-           quoted(rule.text);
+    return sources_[rule.place.source].place + ":" + number(rule.place.line) +
+           " " + quoted(rule.text);
   }
 
   // The cells of each shade, but those that a shape draws, as one path a
@@ -273,7 +274,7 @@ class SvgMap {
   std::string px(int cells) const { return number(cells * cell_); }
 
   const Map &map_;
-  const std::vector<std::string> &names_;
+  const std::vector<Source> &sources_;
   int cell_;
   int height_;
 };
@@ -285,7 +286,7 @@ class SvgPrinter final : public SilentPrinter {
   Renders renders() const override { return {false, false}; }
   void map(const Map &map) override {
     write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    write(map_svg(map, source_names()));
+    write(map_svg(map, sources()));
   }
 };
 
@@ -317,14 +318,13 @@ std::string xml(std::string_view text) {
   return out;
 }
 
-std::string map_title(const Map &map,
-                      const std::vector<std::string> &place_names) {
-  return SvgMap(map, place_names).title();
+std::string map_title(const Map &map, const std::vector<Source> &sources) {
+  return SvgMap(map, sources).title();
 }
 
-std::string map_svg(const Map &map, const std::vector<std::string> &place_names,
+std::string map_svg(const Map &map, const std::vector<Source> &sources,
                     MapImage image) {
-  return SvgMap(map, place_names).svg(image);
+  return SvgMap(map, sources).svg(image);
 }
 
 std::unique_ptr<Printer> svg_printer(std::FILE *out,

@@ -194,7 +194,7 @@ class TextPrinter final : public Printer {
   }
 
   std::string list_name(const std::vector<std::uint32_t> &list) const {
-    return netmask_check::list_name(list, source_names());
+    return netmask_check::list_name(list, sources());
   }
 
   std::string line_;
