@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -37,10 +38,8 @@ class DiffPipeline {
     run_.complain_of_limit(newer);
     draw_diff(older, newer);
     // An error that the change brings fails the diff, as an error of a
-    // check does, whether or not it widens. The old side is needed no more
-    // once its findings are known.
-    const KnownFindings known(older, run_.sources.all());
-    older = RuleList();
+    // check does, whether or not it widens.
+    const KnownFindings known = findings_of_old(std::move(older));
     std::uint64_t unshown = 0;
     find_new(known, newer, run_.sources.all(),
              [&](const Finding &found, std::uint32_t rule) {
@@ -71,46 +70,68 @@ class DiffPipeline {
   }
 
  private:
-  // A diff's headlines and blocks, whose ranges are let go before its
-  // findings are looked for. A side's order of ranges, 8 bytes a rule, is
-  // held only while it is used, and sorted again when it is needed again,
-  // so that the two orders are never held at once.
-  void draw_diff(const RuleList &older, const RuleList &newer) {
-    Allowed old_allows = allowed_by(older);
+  // What a change lets in and shuts out, and what the new side allows
+  // where a map shades by it.
+  struct Change {
+    Diff headlines;
+    std::vector<Range> added;
+    std::vector<Range> removed;
+    std::vector<Range> newly_allowed;
+  };
+
+  // The change from OLDER to NEWER. What each side allows is in the blocks
+  // once they are known, and is let go here, but for a map's shades. A
+  // side's order of ranges, 8 bytes a rule, is held only while it is used,
+  // and sorted again when it is needed again, so that the two orders are
+  // never held at once.
+  Change change_of(const RuleList &older, const RuleList &newer) const {
+    const Allowed old_allows = allowed_by(older);
     older.forget_range_order();
     Allowed new_allows = allowed_by(newer);
-    const std::vector<Range> added =
-        difference(new_allows.ranges, old_allows.ranges);
-    const std::vector<Range> removed =
-        difference(old_allows.ranges, new_allows.ranges);
-    const Diff change = diff_of(older, old_allows, newer, new_allows, added,
-                                removed, run_.options.only_widening);
-    // What each side allows is in the blocks now, but for a map's shades.
-    std::vector<Range>().swap(old_allows.ranges);
-    if (!is_map(run_.options.format))
-      std::vector<Range>().swap(new_allows.ranges);
-    run_.printer.diff(change);
-    run_.printer.diff_side(change, true);
-    each_diff_block(change, true, newer, added, [&](const DiffBlock &block) {
-      run_.printer.diff_block(change, block);
-    });
-    newer.forget_range_order();
-    if (!change.only_widening) {
-      run_.printer.diff_side(change, false);
-      each_diff_block(change, false, older, removed,
-                      [&](const DiffBlock &block) {
-                        run_.printer.diff_block(change, block);
-                      });
-    }
-    run_.printer.diff_end(change);
+    Change change;
+    change.added = difference(new_allows.ranges, old_allows.ranges);
+    change.removed = difference(old_allows.ranges, new_allows.ranges);
+    change.headlines =
+        diff_of(older, old_allows, newer, new_allows, change.added,
+                change.removed, run_.options.only_widening);
     if (is_map(run_.options.format)) {
-      run_.printer.map(
-          map_of_change(run_.grid(), older, newer, new_allows.ranges, added,
-                        change.only_widening ? std::vector<Range>() : removed));
+      change.newly_allowed = std::move(new_allows.ranges);
+    }
+    return change;
+  }
+
+  // A diff's headlines and blocks, whose ranges are let go before its
+  // findings are looked for.
+  void draw_diff(const RuleList &older, const RuleList &newer) {
+    const Change change = change_of(older, newer);
+    const Diff &headlines = change.headlines;
+    const auto print_block = [&](const DiffBlock &block) {
+      run_.printer.diff_block(headlines, block);
+    };
+    run_.printer.diff(headlines);
+    run_.printer.diff_side(headlines, true);
+    each_diff_block(headlines, true, newer, change.added, print_block);
+    newer.forget_range_order();
+    if (!headlines.only_widening) {
+      run_.printer.diff_side(headlines, false);
+      each_diff_block(headlines, false, older, change.removed, print_block);
+    }
+    run_.printer.diff_end(headlines);
+    if (is_map(run_.options.format)) {
+      run_.printer.map(map_of_change(
+          run_.grid(), older, newer, change.newly_allowed, change.added,
+          headlines.only_widening ? std::vector<Range>() : change.removed));
     }
     // A gate on widening passes a change that only narrows.
     run_.gate.worst(
-        (change.only_widening ? change.widens() : !change.same) ? 1 : 0);
+        (headlines.only_widening ? headlines.widens() : !headlines.same) ? 1
+                                                                         : 0);
+  }
+
+  // The old side's findings, for the new side's to be told from; the old
+  // side, taken, is let go once they are known.
+  KnownFindings findings_of_old(RuleList older) const {
+    return KnownFindings(older, run_.sources.all());
   }
 
   const RunContext &run_;
