@@ -204,6 +204,70 @@ test("a change's page tells what it lets in, and by which rule", async () => {
   assert.deepStrictEqual(unchanged, shades.unchanged);
 });
 
+// The box's answer for each of ADDRESSES on the page of FILE.
+async function answers(file, addresses) {
+  const page = await open(file);
+  const said = [];
+  for (const address of addresses) {
+    await page.locator("#address").fill(address);
+    await page.locator("#ask button").click();
+    said.push(await page.locator("#answer").innerText());
+  }
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+  return said;
+}
+
+test("a change's box answers from both sides", async () => {
+  const wide = write("wide.rules", "10.0.0.0/16\n");
+  const narrow = write("narrow.rules", "10.0.0.0/17\n");
+  const asked = ["10.0.0.1", "10.0.128.1", "11.0.0.1"];
+  const [both, shut, neither] =
+      await answers(draw("html", ["--diff", wide, narrow]), asked);
+  assert.match(both, /^10\.0\.0\.1: allowed on both sides: allowed by \S*wide\.rules:1 `10\.0\.0\.0\/16' \(old\), and allowed by \S*narrow\.rules:1 `10\.0\.0\.0\/17' \(new\)$/);
+  assert.match(shut, /^10\.0\.128\.1: the change shuts it out: it was allowed by \S*wide\.rules:1 `10\.0\.0\.0\/16' \(old\), and no rule of the new side allows it$/);
+  assert.strictEqual(neither, "11.0.0.1: denied on both sides");
+  const [still, letIn] =
+      await answers(draw("html", ["--diff", narrow, wide]), asked.slice(0, 2));
+  assert.match(still, /^10\.0\.0\.1: allowed on both sides/);
+  assert.match(letIn, /^10\.0\.128\.1: the change lets it in: allowed by \S*wide\.rules:1 `10\.0\.0\.0\/16' \(new\), which the old side denied$/);
+});
+
+test("the box answers a crowded cell by its rules, and says what it can't tell",
+     async () => {
+  const crowded = write("crowded.rules",
+      "192.168.1.0/24\n192.168.2.0/24\n192.168.3.0/24\n192.168.4.0/24\n");
+  const [denied, allowed] = await answers(draw("html", ["-f", crowded]),
+                                          ["192.168.50.1", "192.168.4.7"]);
+  assert.strictEqual(denied, "192.168.50.1: no rule allows it");
+  assert.match(allowed, /^192\.168\.4\.7: allowed by \S*crowded\.rules:4 `192\.168\.4\.0\/24'$/);
+  // Every other address of 10.0/16 and on: more rules than the page keeps,
+  // whose ranges it keeps.
+  let hosts = "";
+  for (let i = 0; i < 12000; ++i) {
+    hosts += "10.0." + Math.floor(2 * i / 256) + "." + (2 * i % 256) + "\n";
+  }
+  const many = write("many.rules", hosts);
+  const [first, later, between] = await answers(
+      draw("html", ["-f", many]), ["10.0.0.2", "10.0.90.0", "10.0.90.1"]);
+  assert.match(first, /^10\.0\.0\.2: allowed by \S*many\.rules:2 `10\.0\.0\.2'$/);
+  assert.strictEqual(later, "10.0.90.0: allowed by a rule that this page does " +
+                     "not keep; netmask-check -a 10.0.90.0 names it");
+  assert.strictEqual(between, "10.0.90.1: no rule allows it");
+  // And more ranges than it keeps: a cell partly allowed can't be told.
+  for (let i = 12000; i < 70000; ++i) {
+    hosts += "10." + Math.floor(2 * i / 65536) + "." +
+             Math.floor(2 * i / 256) % 256 + "." + (2 * i % 256) + "\n";
+  }
+  const more = write("more.rules", hosts);
+  const [told, untold, outside] = await answers(
+      draw("html", ["-f", more]), ["10.0.0.2", "10.1.90.1", "11.0.0.1"]);
+  assert.match(told, /^10\.0\.0\.2: allowed by /);
+  assert.strictEqual(untold, "10.1.90.1: this page can't tell; " +
+                     "netmask-check -a 10.1.90.1 answers it");
+  assert.strictEqual(outside, "11.0.0.1: no rule allows it");
+});
+
 test("hostile texts and names reach the page as text, and run no script",
      async () => {
   const name = "<script>x'\"&\u00e9.rules";

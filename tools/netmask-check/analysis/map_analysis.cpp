@@ -267,6 +267,7 @@ void CellNamer::allowing(const Explanation &explained, Place place,
   if (block.last() < grid_.network || block.network > grid_.last()) return;
   Candidate candidate{order, block, place,
                       std::string(text.substr(0, shown_of_a_rule))};
+  if (within_++ < page_rules) first_.push_back(candidate);
   if (block.length >= grid_.cell_length) {
     const auto cell = static_cast<std::uint32_t>(
         (block.network - grid_.network) / grid_.cell_size());
@@ -281,6 +282,11 @@ void CellNamer::allowing(const Explanation &explained, Place place,
 }
 
 void CellNamer::name(Map *map) const {
+  for (const Candidate &rule : first_) {
+    map->answers.first_rules.push_back(
+        rule_of(rule.place, rule.text, rule.block, false));
+  }
+  map->answers.all_rules = within_ <= page_rules;
   std::vector<Named> cells = cells_;
   for (const auto &keyed : wide_) {
     const auto &wide = keyed.second;
@@ -315,6 +321,48 @@ void CellNamer::name(Map *map) const {
   }
 }
 
+namespace {
+
+// RANGES, what a side allows within the map, where the page has room.
+void keep_ranges(const std::vector<Range> &ranges, MapAnswers *answers) {
+  answers->with_ranges = ranges.size() <= page_ranges;
+  if (answers->with_ranges) answers->allowed = ranges;
+}
+
+// The first rules of LIST that allow within the map, in its order.
+void keep_first_rules(const MapGrid &grid, const RuleList &list, bool of_old,
+                      MapAnswers *answers) {
+  std::uint64_t within = 0;
+  for (std::size_t rule = 0; rule < list.size(); ++rule) {
+    const Record &record = list.records[rule];
+    if (!record.has(Record::allows)) continue;
+    const Block block{record.first, record.length};
+    if (block.last() < grid.network || block.network > grid.last()) continue;
+    if (within++ == page_rules) break;
+    std::string text = list.text(rule);
+    if (text.size() > shown_of_a_rule) text.resize(shown_of_a_rule);
+    answers->first_rules.push_back(
+        rule_of(list.place(rule), std::move(text), block, of_old));
+  }
+  answers->all_rules = within <= page_rules;
+}
+
+// What the old side of a change allows: what the new side does, but what
+// the change let in, and with what it shut out.
+std::vector<Range> before_change(const std::vector<Range> &allowed,
+                                 const std::vector<Range> &added,
+                                 const std::vector<Range> &removed) {
+  const std::vector<Range> kept = difference(allowed, added);
+  std::vector<Range> both(kept.size() + removed.size());
+  std::merge(kept.begin(), kept.end(), removed.begin(), removed.end(),
+             both.begin());
+  std::vector<Range> old;
+  for (const Range &range : both) add_merged(&old, range);
+  return old;
+}
+
+}  // namespace
+
 Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
            const std::vector<std::uint32_t> &sources, const RuleList *list,
            const CellNamer *names) {
@@ -335,6 +383,7 @@ Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
   if (names != nullptr) {
     map.with_rules = true;
     names->name(&map);
+    keep_ranges(inside, &map.answers);
   }
   return map;
 }
@@ -352,8 +401,8 @@ Map map_of_change(const MapGrid &grid, const RuleList &older,
   const std::uint32_t last = grid.last();
   const std::vector<Range> added_inside = within(added, grid.network, last);
   const std::vector<Range> removed_inside = within(removed, grid.network, last);
-  add_counts(grid, within(allowed, grid.network, last), &MapCell::allowed,
-             &map.cells);
+  const std::vector<Range> allowed_inside = within(allowed, grid.network, last);
+  add_counts(grid, allowed_inside, &MapCell::allowed, &map.cells);
   add_counts(grid, added_inside, &MapCell::added, &map.cells);
   add_counts(grid, removed_inside, &MapCell::removed, &map.cells);
   for (MapCell &cell : map.cells) cell.shown = class_of_change(cell);
@@ -369,6 +418,11 @@ Map map_of_change(const MapGrid &grid, const RuleList &older,
   map.with_rules = true;
   name_rules_of_change(newer, false, added_inside, &map);
   name_rules_of_change(older, true, removed_inside, &map);
+  keep_first_rules(grid, newer, false, &map.answers);
+  keep_ranges(allowed_inside, &map.answers);
+  keep_first_rules(grid, older, true, &map.old_answers);
+  keep_ranges(before_change(allowed_inside, added_inside, removed_inside),
+              &map.old_answers);
   return map;
 }
 

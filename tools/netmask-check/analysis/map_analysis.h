@@ -47,6 +47,9 @@ class CellNamer final : public AllowingRules {
 
   MapGrid grid_;
   std::vector<Named> cells_;
+  // The first allowing rules within the map, and how many there are.
+  std::vector<Candidate> first_;
+  std::uint64_t within_ = 0;
   // By block: its network, and its length in the low 6 bits.
   std::unordered_map<std::uint64_t, std::pair<Block, Named>> wide_;
   std::uint64_t next_ = 0;

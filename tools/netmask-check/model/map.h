@@ -102,6 +102,24 @@ struct MapRule {
   enum class Form : unsigned char { told, with_length, host } form = Form::told;
 };
 
+// How many of a list's allowing rules within the map a page keeps, the
+// first in the list's order, to answer an address by; and how many ranges
+// of what a side allows within the map.
+constexpr std::size_t page_rules = 10000;
+constexpr std::size_t page_ranges = 65536;
+
+// What a side of a map answers an address by: the first rules that allow
+// within the map, in the list's order, every one of them where all_rules;
+// and what the side allows within the map, where with_ranges. An address
+// that no kept rule holds is denied where all_rules, and allowed by a rule
+// that the page does not keep where the ranges hold it.
+struct MapAnswers {
+  std::vector<MapRule> first_rules;
+  bool all_rules = false;
+  std::vector<Range> allowed;
+  bool with_ranges = false;
+};
+
 struct Map {
   bool of_change = false;
   MapGrid grid;
@@ -123,6 +141,10 @@ struct Map {
   RuleName everything_by;
   bool old_allows_everything = false;
   RuleName old_everything_by;
+  // For the page's box of addresses: of the list, or the new side, and of
+  // a change's old side.
+  MapAnswers answers;
+  MapAnswers old_answers;
 };
 
 }  // namespace netmask_check

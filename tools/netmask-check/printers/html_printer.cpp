@@ -70,6 +70,47 @@ std::string json_array(std::size_t count, const Each &each) {
   return out + "]";
 }
 
+// The texts of RULES by their index, where a rule is no plain form of its
+// block: 0 for a host's address alone.
+std::string texts_of(const std::vector<MapRule> &rules) {
+  std::string texts;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    const MapRule &rule = rules[r];
+    if (rule.form == MapRule::Form::with_length) continue;
+    texts += (texts.empty() ? "\"" : ",\"") + std::to_string(r) + "\":" +
+             (rule.form == MapRule::Form::host
+                  ? std::string("0")
+                  : json_of_shown(quoted(rule.name.text)));
+  }
+  return "{" + texts + "}";
+}
+
+// What a side answers an address by: its first rules, four numbers each
+// (source, line, network, length), with their texts; whether they are all
+// the rules that allow within the map; and what it allows there, as first
+// and last addresses, or null where the page has no room for it.
+std::string answers_of(const MapAnswers &answers) {
+  const std::vector<MapRule> &rules = answers.first_rules;
+  std::string json =
+      "{\"rules\":" + json_array(rules.size(), [&](std::size_t r) {
+        return std::to_string(rules[r].name.place.source) + "," +
+               std::to_string(rules[r].name.place.line) + "," +
+               std::to_string(rules[r].block.network) + "," +
+               std::to_string(rules[r].block.length);
+      });
+  json += ",\"texts\":" + texts_of(rules);
+  json += std::string(",\"all\":") + (answers.all_rules ? "true" : "false");
+  json += ",\"ranges\":";
+  if (!answers.with_ranges) return json + "null}";
+  return json +
+         json_array(answers.allowed.size(),
+                    [&](std::size_t i) {
+                      return std::to_string(answers.allowed[i].first) + "," +
+                             std::to_string(answers.allowed[i].last);
+                    }) +
+         "}";
+}
+
 std::string data_of(const Map &map, const std::vector<Source> &sources) {
   const MapGrid &grid = map.grid;
   std::vector<std::uint32_t> at(static_cast<std::size_t>(grid.width()) *
@@ -127,16 +168,9 @@ std::string data_of(const Map &map, const std::vector<Source> &sources) {
                    std::to_string(network) + "," +
                    std::to_string(rule.block.length);
           });
-  std::string texts;
-  for (std::size_t r = 0; r < map.rules.size(); ++r) {
-    const MapRule &rule = map.rules[r];
-    if (rule.form == MapRule::Form::with_length) continue;
-    texts += (texts.empty() ? "\"" : ",\"") + std::to_string(r) + "\":" +
-             (rule.form == MapRule::Form::host
-                  ? std::string("0")
-                  : json_of_shown(quoted(rule.name.text)));
-  }
-  data += ",\"texts\":{" + texts + "}";
+  data += ",\"texts\":" + texts_of(map.rules);
+  data += ",\"answers\":" + answers_of(map.answers);
+  if (map.of_change) data += ",\"oldAnswers\":" + answers_of(map.old_answers);
   data +=
       ",\"cellRules\":" +
       json_array(map.cells.size() * rules_named_a_block, [&](std::size_t i) {

@@ -1,7 +1,7 @@
 // What netmask-check's map page does with the map: it finds the cell under
 // the pointer, or the one the arrow keys move to, and shows what the data
-// says of it; it answers an address from its cell's rules. Texts are set as
-// text. Embedded in the page at build time; the page's data block gives it
+// says of it; it answers an address from what each side allows, by the
+// first rules that the page keeps. Texts are set as text. Embedded in the page at build time; the page's data block gives it
 // the map's size and cells.
 (function () {
   "use strict";
@@ -111,6 +111,67 @@
          Math.min(data.side - 1, Math.max(0, current.y + move[1])));
   });
 
+  // Whether RANGES, pairs of first and last addresses in order, hold VALUE.
+  function inRanges(ranges, value) {
+    var low = 0;
+    var high = ranges.length / 2;
+    while (low < high) {
+      var middle = (low + high) >> 1;
+      if (ranges[2 * middle + 1] < value) low = middle + 1; else high = middle;
+    }
+    return low < ranges.length / 2 && ranges[2 * low] <= value;
+  }
+  // What SIDE answers for VALUE, in CELL: allowed or not, and by which of
+  // the first rules that the page keeps; or null where the page can't tell.
+  function answerOf(side, value, cell, old) {
+    for (var i = 0; 4 * i < side.rules.length; ++i) {
+      var network = side.rules[4 * i + 2];
+      var length = side.rules[4 * i + 3];
+      if (length === 0 ||
+          (value >= network && value < network + Math.pow(2, 32 - length))) {
+        var source = side.rules[4 * i];
+        return { allowed: true,
+                 rule: { source: old ? -1 - source : source,
+                         line: side.rules[4 * i + 1], network: network,
+                         length: length, text: side.texts[i] } };
+      }
+    }
+    if (side.all) return { allowed: false };
+    if (side.ranges) return { allowed: inRanges(side.ranges, value) };
+    var allowed = data.allowed[cell];
+    if (old) allowed = allowed - data.added[cell] + data.removed[cell];
+    if (allowed === 0) return { allowed: false };
+    if (allowed === cellSize) return { allowed: true };
+    return null;
+  }
+  function allowedBy(found) {
+    return found.rule ? "allowed by " + named(found.rule)
+                      : "allowed by a rule that this page does not keep";
+  }
+  function cantTell(text) {
+    return "this page can't tell; netmask-check -a " + text + " answers it";
+  }
+  function listAnswer(text, found) {
+    if (found === null) return cantTell(text);
+    if (!found.allowed) return "no rule allows it";
+    return allowedBy(found) +
+           (found.rule ? "" : "; netmask-check -a " + text + " names it");
+  }
+  function changeAnswer(text, older, newer) {
+    if (older === null || newer === null) return cantTell(text) + " on each side";
+    if (!older.allowed && !newer.allowed) return "denied on both sides";
+    if (older.allowed && newer.allowed) {
+      return "allowed on both sides: " + allowedBy(older) + ", and " +
+             allowedBy(newer);
+    }
+    if (newer.allowed) {
+      return "the change lets it in: " + allowedBy(newer) +
+             ", which the old side denied";
+    }
+    return "the change shuts it out: it was " + allowedBy(older) +
+           ", and no rule of the new side allows it";
+  }
+
   var answer = document.getElementById("answer");
   document.getElementById("ask").addEventListener("submit", function (event) {
     event.preventDefault();
@@ -128,25 +189,10 @@
       return;
     }
     var cell = Math.floor((value - data.network) / cellSize);
-    var holding = rulesOf(cell).filter(function (rule) {
-      return value >= rule.network &&
-             value < rule.network + Math.pow(2, 32 - rule.length);
-    });
-    if (holding.length > 0) {
-      var rule = holding[0];
-      answer.textContent = text + (data.change
-          ? (rule.source < 0 ? ": the change shuts it out; the old side let it in by "
-                         : ": the change lets it in, by ")
-          : ": allowed by ") + named(rule);
-    } else if (!data.withRules) {
-      answer.textContent = text + ": this map names no rules";
-    } else if (data.ruleCount[cell] > rulesOf(cell).length) {
-      answer.textContent = text + ": not by the rules named here; " +
-          "netmask-check -a " + text + " names the one";
-    } else {
-      answer.textContent = text + (data.change
-          ? ": the change leaves it as it was" : ": no rule allows it");
-    }
+    answer.textContent = text + ": " + (data.change
+        ? changeAnswer(text, answerOf(data.oldAnswers, value, cell, true),
+                       answerOf(data.answers, value, cell, false))
+        : listAnswer(text, answerOf(data.answers, value, cell, false)));
     var at = data.at.indexOf(cell);
     show(at % data.width, Math.floor(at / data.width));
   });
