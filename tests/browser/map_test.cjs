@@ -121,6 +121,28 @@ test("the SVG shades the cells where the curve puts them", async () => {
       [shades.none, shades.none]);
 });
 
+test("no label hides a cell", async () => {
+  // Every other /16: a checkerboard of 32768 cells, under every label.
+  let rules = "";
+  const allowed = [];
+  for (let a = 0; a < 256; ++a) {
+    for (let b = 0; b < 256; b += 2) {
+      rules += a + "." + b + "/16\n";
+      allowed.push(middleOf(a + "." + b + ".0.0"));
+    }
+  }
+  const board = write("board.rules", rules);
+  const colours = await pixels(draw("svg", ["-f", board]), allowed);
+  const hidden = colours.filter((c) => String(c) !== String(shades.all));
+  assert.strictEqual(hidden.length, 0, hidden.length + " cells hidden");
+  // 161.130/16 and 171.114/16 alone, where labels lay over them.
+  const alone = write("alone.rules", "161.130/16\n171.114/16\n");
+  assert.deepStrictEqual(
+      await pixels(draw("svg", ["-f", alone]),
+                   [middleOf("161.130.0.0"), middleOf("171.114.0.0")]),
+      [shades.all, shades.all]);
+});
+
 // What the browser's XML parser says of TEXT: "" where it is well formed.
 async function xmlError(text) {
   const page = await browser.newPage();
@@ -202,6 +224,59 @@ test("a change's page tells what it lets in, and by which rule", async () => {
   const [unchanged] = await pixels(draw("svg", ["--diff", older, newer]),
                                    [middleOf("10.9.0.0")]);
   assert.deepStrictEqual(unchanged, shades.unchanged);
+});
+
+// The colours at POINTS of FILE as chromium prints it, on a page of its
+// size at 96 dots an inch, rasterised by poppler's pdftoppm: a point is a
+// CSS pixel.
+async function printed(file, points) {
+  const page = await open(file);
+  const size = await page.evaluate(() => {
+    const box = document.documentElement.getBoundingClientRect();
+    return { width: Math.ceil(box.width), height: Math.ceil(box.height) };
+  });
+  const pdf = path.join(work, "printed-" + draws++ + ".pdf");
+  await page.pdf({ path: pdf, width: size.width + "px",
+                   height: size.height + "px", printBackground: true,
+                   margin: { top: 0, right: 0, bottom: 0, left: 0 } });
+  await page.close();
+  const done = childProcess.spawnSync(
+      "pdftoppm", ["-r", "96", "-singlefile", "-png", pdf, pdf]);
+  assert.strictEqual(done.status, 0, String(done.stderr));
+  const png = fs.readFileSync(pdf + ".png");
+  const reader = await browser.newPage();
+  const colours = await reader.evaluate(async ({ png, points }) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + png;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    return points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
+  }, { png: png.toString("base64"), points });
+  await reader.close();
+  return colours;
+}
+
+test("a printed map keeps its single cells", async () => {
+  const office = write("office.rules", "10.1/16\n8.8.8.8\n10.128.5/24\n");
+  const points = [middleOf("10.1.0.0"), middleOf("8.8.0.0"),
+                  middleOf("10.128.0.0"), middleOf("10.2.0.0")];
+  assert.deepStrictEqual(await printed(draw("svg", ["-f", office]), points),
+                         [shades.all, shades.some, shades.some, shades.none]);
+  const older = write("print-old.rules", "10/8\n");
+  const newer = write("print-new.rules", "10/8\n11.1/16\n");
+  const [unchanged] = await printed(draw("svg", ["--diff", older, newer]),
+                                    [middleOf("10.9.0.0")]);
+  assert.deepStrictEqual(unchanged, shades.unchanged);
+  // The page prints its map, without the form.
+  const page = await open(draw("html", ["-f", office]));
+  await page.emulateMedia({ media: "print" });
+  assert.strictEqual(await page.locator("#ask").isVisible(), false);
+  assert.strictEqual(await page.locator("#map").isVisible(), true);
+  await page.close();
 });
 
 // The box's answer for each of ADDRESSES on the page of FILE.

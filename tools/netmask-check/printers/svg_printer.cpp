@@ -130,9 +130,12 @@ class SvgMap {
     }
     svg += "<rect width=\"" + number(width) + "\" height=\"" + number(height_) +
            "\" fill=\"#ffffff\"/>";
+    // The names first, so that no cell is drawn under one; the outlines
+    // last, along the cells' edges.
+    label_names(&svg);
     cells(&svg);
     shapes(&svg);
-    labels(&svg);
+    label_outlines(&svg);
     legend(&svg);
     return svg + "</svg>\n";
   }
@@ -172,18 +175,18 @@ class SvgMap {
            " " + quoted(rule.text);
   }
 
-  // The cells of each shade, but those that a shape draws, as one path a
-  // shade: each cell a line of no length at its middle, whose square cap
-  // is the cell, and each moved to from the one before, along the curve,
-  // so that a map of 65536 cells stays small.
+  // The cells of each shade, but those that a shape draws, as one filled
+  // path a shade: each cell a square of its own, moved to from the one
+  // before, along the curve, so that a map of 65536 cells stays small, and
+  // every renderer, a printer's too, fills it.
   void cells(std::string *svg) const {
     std::size_t count = 0;
     const Shade *all = shades(&count);
-    const std::string half = number(cell_ / 2) + (cell_ % 2 == 0 ? "" : ".5");
-    const std::string start = "M" + half + " " + half;
+    const std::string side = number(cell_);
+    const std::string square = "h" + side + "v" + side + "h-" + side + "z";
     for (std::size_t s = 0; s < count; ++s) {
       if (all[s].shown == CellClass::none) continue;
-      std::string path = start;
+      std::string path = "M0 0";
       int at_x = 0;
       int at_y = 0;
       bool any = false;
@@ -194,16 +197,14 @@ class SvgMap {
         path += number((cell.x - at_x) * cell_);
         path += ' ';
         path += number((cell.y - at_y) * cell_);
-        path += "h0";
+        path += square;
         at_x = cell.x;
         at_y = cell.y;
         any = true;
       }
       if (!any) continue;
-      *svg += "<path class=\"" + std::string(all[s].id) +
-              "\" fill=\"none\" stroke=\"" + all[s].fill +
-              "\" stroke-width=\"" + number(cell_) +
-              "\" stroke-linecap=\"square\" d=\"" + path + "\"/>";
+      *svg += "<path class=\"" + std::string(all[s].id) + "\" fill=\"" +
+              all[s].fill + "\" d=\"" + path + "\"/>";
     }
   }
 
@@ -220,28 +221,33 @@ class SvgMap {
     }
   }
 
-  // Each labelled block's outline, and its name at its middle, dark on a
-  // light halo so that it reads on every shade.
-  void labels(std::string *svg) const {
-    std::string outlines;
+  // Each labelled block's name at its middle, in grey where no cell is
+  // drawn over it: the cells cover a name, never a name a cell.
+  void label_names(std::string *svg) const {
     std::string names;
     const int font = std::max(7, std::min(12, cell_ * 4));
     for (const MapLabel &label : map_.labels) {
-      outlines += "M" + px(label.x) + " " + px(label.y) + "h" +
-                  px(label.width) + "v" + px(label.height) + "h-" +
-                  px(label.width) + "z";
       names += "<text x=\"" +
                number(label.x * cell_ + label.width * cell_ / 2) + "\" y=\"" +
                number(label.y * cell_ + label.height * cell_ / 2) + "\">" +
                xml(label.text) + "</text>";
     }
-    *svg += "<path fill=\"none\" stroke=\"#7f7f7f\" stroke-width=\"0.5\" d=\"" +
-            outlines + "\"/>";
     *svg += "<g font-size=\"" + number(font) +
             "\" text-anchor=\"middle\" dominant-baseline=\"central\" "
-            "fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"2\" "
-            "paint-order=\"stroke\" pointer-events=\"none\">" +
+            "fill=\"#7f7f7f\" pointer-events=\"none\">" +
             names + "</g>";
+  }
+
+  // Each labelled block's outline, over the cells along their edges.
+  void label_outlines(std::string *svg) const {
+    std::string outlines;
+    for (const MapLabel &label : map_.labels) {
+      outlines += "M" + px(label.x) + " " + px(label.y) + "h" +
+                  px(label.width) + "v" + px(label.height) + "h-" +
+                  px(label.width) + "z";
+    }
+    *svg += "<path fill=\"none\" stroke=\"#7f7f7f\" stroke-width=\"0.5\" d=\"" +
+            outlines + "\"/>";
   }
 
   int legend_height() const {
