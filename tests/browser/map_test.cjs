@@ -279,6 +279,34 @@ test("a printed map keeps its single cells", async () => {
   await page.close();
 });
 
+test("the picture says what it shows, in visible text", async () => {
+  const broken = write("broken.rules", "10/8\n172.16/0junk\n");
+  const page = await open(draw("svg", ["-f", broken]));
+  const seen = (await page.locator("svg > g text").allTextContents()).join("\n");
+  assert.match(seen, /netmask-check: what \S*broken\.rules allows/);
+  assert.match(seen, /A rule of length 0, \S*broken\.rules:2 `172\.16\/0junk', lets every address in/);
+  assert.match(seen, /The list has 1 error, which no map shows/);
+  await page.close();
+  const zoom = await open(draw("html", ["--map=10/8", "-f", broken]));
+  assert.match(await zoom.locator("h1").innerText(), /allows within 10\.0\.0\.0\/8$/);
+  await zoom.close();
+});
+
+test("on a phone the page's legend reads at the page's own size", async () => {
+  const rules = write("phone.rules", "10/8\n192.168/16\n");
+  const file = draw("html", ["-f", rules]);
+  const page = await browser.newPage({ viewport: { width: 390, height: 844 },
+                                       deviceScaleFactor: 3, isMobile: true });
+  await page.goto("file://" + file);
+  const sizes = await page.$$eval("#legend li, #legend ~ p", (items) =>
+      items.map((item) => parseFloat(getComputedStyle(item).fontSize)));
+  assert.ok(sizes.length >= 4, String(sizes));
+  assert.ok(sizes.every((size) => size >= 14), String(sizes));
+  // The map's own legend is not drawn small in its picture.
+  assert.strictEqual(await page.locator("#map text.heading").count(), 0);
+  await page.close();
+});
+
 // The box's answer for each of ADDRESSES on the page of FILE.
 async function answers(file, addresses) {
   const page = await open(file);

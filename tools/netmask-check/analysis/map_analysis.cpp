@@ -243,9 +243,13 @@ void name_rules_of_change(const RuleList &list, bool of_old,
   table.finish();
 }
 
+// The first rule of length 0 of LIST; of a list kept as its ranges, among
+// the rules that it kept whole, as each rule of length 0 is.
 RuleName everything_of(const RuleList *list) {
-  if (list == nullptr || list->ranges_only || !list->any_all_texts()) {
-    return {};
+  if (list == nullptr || !list->any_all_texts()) return {};
+  if (list->ranges_only) {
+    return list->suspects != nullptr ? everything_of(list->suspects.get())
+                                     : RuleName{};
   }
   return {list->place(list->first_all_texts),
           list->text(list->first_all_texts)};

@@ -49,16 +49,17 @@ class CheckPipeline {
       // Only the report has findings, and one of them tells of a limit.
       const bool reported =
           !run_.options.summary_only && run_.printer.renders().findings;
+      std::uint64_t unshown = 0;
       if (reported) {
         report(index, list);
       } else {
         run_.complain_of_limit(list);
-        count_unshown(&list);
+        unshown = count_unshown(&list);
       }
       if (run_.options.summary || run_.options.summary_only) {
         summary(index, &list);
       }
-      if (is_map(run_.options.format)) draw_map(&list, names.get());
+      if (is_map(run_.options.format)) draw_map(&list, names.get(), unshown);
       if (!run_.options.addresses.empty()) {
         answer_arguments(index, list, verdicts.get());
       }
@@ -132,12 +133,14 @@ class CheckPipeline {
     }
   }
 
-  void draw_map(RuleList *list, const CellNamer *names) {
+  // The map of LIST, which says how many ERRORS the list has.
+  void draw_map(RuleList *list, const CellNamer *names, std::uint64_t errors) {
     list->told = nullptr;
     const Allowed allowed =
         list->ranges_only ? take_allowed(list) : allowed_by(*list);
-    run_.printer.map(
-        map_of(run_.grid(), allowed.ranges, list->sources, list, names));
+    Map map = map_of(run_.grid(), allowed.ranges, list->sources, list, names);
+    map.errors = errors;
+    run_.printer.map(map);
   }
 
   void summary(std::uint32_t index, RuleList *list) {
@@ -219,15 +222,15 @@ class CheckPipeline {
   // would show, says on stderr how many it left unshown, and fails. A list
   // kept as its ranges has them among the rules that it kept whole as it
   // read them, each of which may have one, and its limit.
-  void count_unshown(RuleList *kept) {
+  // Returns how many.
+  std::uint64_t count_unshown(RuleList *kept) {
     if (kept->ranges_only) {
-      if (!kept->may_have_errors && kept->limit.empty()) return;
+      if (!kept->may_have_errors && kept->limit.empty()) return 0;
       RuleList &suspects = *kept->suspects;
       suspects.sources = kept->sources;
       suspects.limit = kept->limit;
       suspects.limit_place = kept->limit_place;
-      count_unshown(&suspects);
-      return;
+      return count_unshown(&suspects);
     }
     const RuleList &list = *kept;
     std::uint64_t errors = 0;
@@ -239,12 +242,13 @@ class CheckPipeline {
           }
         });
     run_.gate.tell_hidden_errors(run_.sources.list_names(list));
-    if (errors == 0) return;
+    if (errors == 0) return 0;
     run_.gate.complain(run_.sources.list_names(list) + ": " +
                        count_of(errors, "error", "errors") + " that " +
                        unshowing_option(run_.options) +
                        " does not show; run without it to see " +
                        (errors == 1 ? "it" : "them"));
+    return errors;
   }
 
   // Each line of each address file, against each list.

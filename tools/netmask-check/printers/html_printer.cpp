@@ -204,6 +204,7 @@ class HtmlPrinter final : public SilentPrinter {
     write("</h1>\n<main>\n<div>");
     // Focusable, for the keyboard.
     write(map_svg(map, sources(), MapImage::in_page));
+    write(map_legend_html(map, sources()));
     write(
         "</div>\n<aside>\n<h2>The cell pointed at</h2>\n<div id=\"cell\" "
         "aria-live=\"polite\"><p>Point at a cell, or focus the map and move "

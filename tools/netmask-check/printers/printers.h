@@ -36,6 +36,8 @@ enum class MapImage { alone, in_page };
 std::string map_svg(const Map &map, const std::vector<Source> &sources,
                     MapImage image = MapImage::alone);
 std::string map_title(const Map &map, const std::vector<Source> &sources);
+// The map's legend as a page's HTML, for the page that holds its SVG.
+std::string map_legend_html(const Map &map, const std::vector<Source> &sources);
 // TEXT, already printable ASCII, with XML's and HTML's special characters
 // as entities.
 std::string xml(std::string_view text);

@@ -72,10 +72,11 @@ class SvgMap {
     if (map_.of_change) {
       return "netmask-check: what the change from " +
              list_name(map_.old_sources, sources_) + " to " +
-             list_name(map_.sources, sources_) + " lets in and shuts out";
+             list_name(map_.sources, sources_) + " lets in and shuts out" +
+             within();
     }
     return "netmask-check: what " + list_name(map_.sources, sources_) +
-           " allows";
+           " allows" + within();
   }
 
   // The legend's lines, which the description holds too.
@@ -95,6 +96,13 @@ class SvgMap {
       lines.push_back("Within " + network + ", the list allows " +
                       counted(map_.allowed) + ".");
       add_everything(&lines, map_.allows_everything, map_.everything_by, "");
+      if (map_.errors > 0) {
+        lines.push_back("The list has " +
+                        count_of(map_.errors, "error", "errors") +
+                        ", which no map shows: netmask-check without "
+                        "--format names " +
+                        (map_.errors == 1 ? "it." : "them."));
+      }
     }
     lines.push_back(
         network + " as " + number(std::uint64_t{1} << grid.bits) +
@@ -111,7 +119,9 @@ class SvgMap {
 
   std::string svg(MapImage image) const {
     const int width = map_pixels;
-    const int height = height_ + legend_height();
+    // A page writes the legend in its own text, at a size that reads.
+    const bool with_legend = image == MapImage::alone;
+    const int height = height_ + (with_legend ? legend_height() : 0);
     std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
         number(width) + " " + number(height) + "\" width=\"" + number(width) +
@@ -136,8 +146,26 @@ class SvgMap {
     cells(&svg);
     shapes(&svg);
     label_outlines(&svg);
-    legend(&svg);
+    if (with_legend) legend(&svg);
     return svg + "</svg>\n";
+  }
+
+  // The legend as a page's HTML: a swatch a shade, drawn by the map's own
+  // fills and patterns, then the lines.
+  std::string legend_html() const {
+    std::string html = "<ul id=\"legend\">";
+    std::size_t count = 0;
+    const Shade *all = shades(&count);
+    for (std::size_t s = 0; s < count; ++s) {
+      html +=
+          "<li><svg width=\"14\" height=\"14\" aria-hidden=\"true\"><rect "
+          "x=\"0.5\" y=\"0.5\" width=\"13\" height=\"13\" fill=\"" +
+          std::string(all[s].fill) + "\" stroke=\"#000000\"/></svg> " +
+          xml(all[s].meaning) + "</li>";
+    }
+    html += "</ul>";
+    for (const std::string &line : lines()) html += "<p>" + xml(line) + "</p>";
+    return html;
   }
 
  private:
@@ -168,6 +196,14 @@ class SvgMap {
     }
     lines->push_back(line +
                      " lets every address in, and every text that is none.");
+  }
+
+  // " within NETWORK" for a map of less than the whole space.
+  std::string within() const {
+    const MapGrid &grid = map_.grid;
+    if (grid.length == 0) return "";
+    return " within " +
+           std::string(DottedText(grid.network, grid.length).view());
   }
 
   std::string where(const RuleName &rule) const {
@@ -253,13 +289,17 @@ class SvgMap {
   int legend_height() const {
     std::size_t count = 0;
     shades(&count);
-    return legend_row * static_cast<int>(count + lines().size()) + 12;
+    return legend_row * static_cast<int>(1 + count + lines().size()) + 12;
   }
 
-  // A swatch a shade, then the lines.
+  // The title, a swatch a shade, then the lines.
   void legend(std::string *svg) const {
     int y = height_ + legend_row;
     *svg += "<g font-size=\"12\" fill=\"#000000\">";
+    // What the picture is, for where it is seen without its file's name.
+    *svg += "<text class=\"heading\" x=\"8\" y=\"" + number(y) +
+            "\" font-weight=\"bold\">" + xml(title()) + "</text>";
+    y += legend_row;
     std::size_t count = 0;
     const Shade *all = shades(&count);
     for (std::size_t s = 0; s < count; ++s, y += legend_row) {
@@ -326,6 +366,11 @@ std::string xml(std::string_view text) {
 
 std::string map_title(const Map &map, const std::vector<Source> &sources) {
   return SvgMap(map, sources).title();
+}
+
+std::string map_legend_html(const Map &map,
+                            const std::vector<Source> &sources) {
+  return SvgMap(map, sources).legend_html();
 }
 
 std::string map_svg(const Map &map, const std::vector<Source> &sources,
