@@ -1216,6 +1216,31 @@ const netmask_check::MapCell &cell_of(const netmask_check::Map &map,
   return map.cells[(address - map.grid.network) / map.grid.cell_size()];
 }
 
+// A cell partly allowed is shaded by its share, 16 times more a step, so
+// that one address of a cell does not look like most of it.
+TEST(NetmaskCheckMap, ACellPartlyAllowedIsShadedByItsShare) {
+  using netmask_check::CellClass;
+  struct Row {
+    std::uint32_t allowed;  // of a cell of 65536 addresses
+    CellClass shown;
+  };
+  const Row rows[] = {
+      {1, CellClass::some_least},     {16, CellClass::some_least},
+      {17, CellClass::some_little},   {256, CellClass::some_little},
+      {257, CellClass::some_part},    {4096, CellClass::some_part},
+      {4097, CellClass::some_most},   {65535, CellClass::some_most},
+      {65536, CellClass::all},
+  };
+  const netmask_check::MapGrid grid = netmask_check::MapGrid::of(0, 0);
+  for (const Row &row : rows) {
+    const std::vector<netmask_check::Range> allowed = {
+        {0x0a000000U, 0x0a000000U + row.allowed - 1}};
+    const netmask_check::Map map =
+        netmask_check::map_of(grid, allowed, {}, nullptr, nullptr);
+    EXPECT_EQ(cell_of(map, 0x0a000000U).shown, row.shown) << row.allowed;
+  }
+}
+
 // What each cell holds, its class and its rules, widest first.
 TEST(NetmaskCheckMap, CellsHoldWhatTheListAllowsAndTheRulesThatDo) {
   using netmask_check::CellClass;
@@ -1232,7 +1257,7 @@ TEST(NetmaskCheckMap, CellsHoldWhatTheListAllowsAndTheRulesThatDo) {
   EXPECT_EQ(cell_of(map, 0x0a630000U).shown, CellClass::all);
   EXPECT_TRUE(cell_of(map, 0x0a630000U).in_shape);
   const netmask_check::MapCell &private_cell = cell_of(map, 0xc0a80000U);
-  EXPECT_EQ(private_cell.shown, CellClass::some);
+  EXPECT_EQ(private_cell.shown, CellClass::some_most);
   EXPECT_EQ(private_cell.allowed, 1U << 15);
   EXPECT_EQ(cell_of(map, 0x0b000000U).shown, CellClass::none);
   // Of the five rules over 192.168/16, the three widest, then the count.

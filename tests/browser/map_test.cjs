@@ -61,7 +61,11 @@ let draws = 0;
 
 const shades = {
   all: [0x1f, 0x4e, 0x79],
-  some: [0x8f, 0xb3, 0xd9],
+  // Of a cell of /16: up to 16 addresses, 256, 4096, and more.
+  someLeast: [0xcb, 0xdc, 0xee],
+  someLittle: [0x99, 0xb8, 0xda],
+  somePart: [0x6e, 0x95, 0xc4],
+  someMost: [0x43, 0x71, 0x9f],
   none: [0xff, 0xff, 0xff],
   unchanged: [0xd9, 0xd9, 0xd9],
 };
@@ -114,7 +118,7 @@ test("the SVG shades the cells where the curve puts them", async () => {
                   middleOf("192.168.0.0"), middleOf("8.8.0.0"),
                   middleOf("11.0.0.0"), middleOf("8.9.0.0")];
   assert.deepStrictEqual(await pixels(draw("svg", ["-f", with10]), points),
-                         [shades.all, shades.all, shades.some, shades.all,
+                         [shades.all, shades.all, shades.someLittle, shades.all,
                           shades.none, shades.none]);
   assert.deepStrictEqual(
       await pixels(draw("svg", ["-f", without10]), points.slice(0, 2)),
@@ -141,6 +145,24 @@ test("no label hides a cell", async () => {
       await pixels(draw("svg", ["-f", alone]),
                    [middleOf("161.130.0.0"), middleOf("171.114.0.0")]),
       [shades.all, shades.all]);
+});
+
+test("a cell partly allowed is shaded by its share, each step apart in grey",
+     async () => {
+  // 1, 17, 257 and 4097 addresses of a /16 each.
+  const shares = write("shares.rules",
+      "20.0.0.1\n21.0.0.0/28\n21.0.0.16\n22.0.0.0/24\n22.0.1.0\n" +
+      "23.0.0.0/20\n23.0.16.0\n");
+  const steps = [shades.none, shades.someLeast, shades.someLittle,
+                 shades.somePart, shades.someMost, shades.all];
+  assert.deepStrictEqual(
+      await pixels(draw("svg", ["-f", shares]),
+                   ["20.0.0.0", "21.0.0.0", "22.0.0.0", "23.0.0.0"].map(middleOf)),
+      steps.slice(1, 5));
+  const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  for (let i = 1; i < steps.length; ++i) {
+    assert.ok(luma(steps[i - 1]) - luma(steps[i]) >= 30, String(steps[i]));
+  }
 });
 
 // What the browser's XML parser says of TEXT: "" where it is well formed.
@@ -265,7 +287,8 @@ test("a printed map keeps its single cells", async () => {
   const points = [middleOf("10.1.0.0"), middleOf("8.8.0.0"),
                   middleOf("10.128.0.0"), middleOf("10.2.0.0")];
   assert.deepStrictEqual(await printed(draw("svg", ["-f", office]), points),
-                         [shades.all, shades.some, shades.some, shades.none]);
+                         [shades.all, shades.someLeast, shades.someLittle,
+                          shades.none]);
   const older = write("print-old.rules", "10/8\n");
   const newer = write("print-new.rules", "10/8\n11.1/16\n");
   const [unchanged] = await printed(draw("svg", ["--diff", older, newer]),

@@ -130,8 +130,15 @@ void add_labels(Map *map) {
 }
 
 CellClass class_of_list(const MapGrid &grid, const MapCell &cell) {
-  if (cell.allowed == 0) return CellClass::none;
-  return cell.allowed == grid.cell_size() ? CellClass::all : CellClass::some;
+  const std::uint64_t size = grid.cell_size();
+  const std::uint64_t allowed = cell.allowed;
+  if (allowed == 0) return CellClass::none;
+  if (allowed == size) return CellClass::all;
+  // By its share, so that one address of 65536 does not look like most.
+  if (allowed * 4096 <= size) return CellClass::some_least;
+  if (allowed * 256 <= size) return CellClass::some_little;
+  if (allowed * 16 <= size) return CellClass::some_part;
+  return CellClass::some_most;
 }
 
 CellClass class_of_change(const MapCell &cell) {

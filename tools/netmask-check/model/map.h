@@ -48,11 +48,15 @@ struct MapGrid {
 };
 
 // What a cell shows. A map of one list: none, some or all of the cell's
-// addresses allowed. A map of a change: what it lets in, shuts out, both,
-// or leaves as it was, allowed or not.
+// addresses allowed, some by their share on a scale of 16 a step: at most
+// 1/4096 of the cell, 1/256, 1/16, or more. A map of a change: what it lets
+// in, shuts out, both, or leaves as it was, allowed or not.
 enum class CellClass : unsigned char {
   none,
-  some,
+  some_least,
+  some_little,
+  some_part,
+  some_most,
   all,
   lets_in,
   shuts_out,

@@ -44,8 +44,14 @@ char class_letter(CellClass shown) {
   switch (shown) {
     case CellClass::none:
       return 'n';
-    case CellClass::some:
-      return 's';
+    case CellClass::some_least:
+      return '1';
+    case CellClass::some_little:
+      return '2';
+    case CellClass::some_part:
+      return '3';
+    case CellClass::some_most:
+      return '4';
     case CellClass::all:
       return 'a';
     case CellClass::lets_in:

@@ -17,11 +17,19 @@ struct Shade {
   const char *meaning;
 };
 
-// Apart in greyscale for a list; for a change, the Okabe and Ito colours,
-// no red against green, each with a pattern of its own beside its colour.
+// Apart in greyscale for a list, each a step of luma of 36 from the next,
+// a cell partly allowed by its share as the census maps of the address
+// space shade it; for a change, the Okabe and Ito colours, no red against
+// green, each with a pattern of its own beside its colour.
 constexpr Shade list_shades[] = {
     {CellClass::none, "none", "#ffffff", "none of its addresses allowed"},
-    {CellClass::some, "some", "#8fb3d9", "some allowed"},
+    {CellClass::some_least, "some-least", "#cbdcee",
+     "some allowed, at most 1/4096 of them"},
+    {CellClass::some_little, "some-little", "#99b8da",
+     "some allowed, at most 1/256"},
+    {CellClass::some_part, "some-part", "#6e95c4",
+     "some allowed, at most 1/16"},
+    {CellClass::some_most, "some-most", "#43719f", "more allowed, but not all"},
     {CellClass::all, "all", "#1f4e79", "all allowed"},
 };
 constexpr Shade change_shades[] = {
