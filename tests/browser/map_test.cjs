@@ -330,6 +330,59 @@ test("on a phone the page's legend reads at the page's own size", async () => {
   await page.close();
 });
 
+// The top left pixel of the /8 of FIRST_BYTE on a map of the whole space.
+function cornerOf(firstByte) {
+  const [x, y] = hilbert(8, firstByte * 256);
+  // The /8's 16 by 16 cells start at a multiple of 16 in both.
+  return [48 * Math.floor(x / 16), 48 * Math.floor(y / 16)];
+}
+
+test("a small change is marked, listed, and its kinds apart in grey",
+     async () => {
+  let older = "10/8\n12/8\n";
+  let newer = "10/8\n11/8\n";
+  for (let i = 0; i < 20; ++i) older += "172.16." + 2 * i + ".0/24\n";
+  for (let x = 0; x < 256; ++x) {
+    older += "200." + x + ".0.0/17\n";
+    newer += "200." + x + ".128.0/17\n";
+  }
+  const oldFile = write("small-old.rules", older);
+  const newFile = write("small-new.rules", newer);
+  const svg = draw("svg", ["--diff", oldFile, newFile]);
+  // A ring about the one cell of 172.16/16, wider than the cell.
+  const [cx, cy] = middleOf("172.16.0.0");
+  const [ring, inside] = await pixels(svg, [[cx + 6, cy], [cx + 3, cy]]);
+  // Drawn smoothly, the ring's pixel is near its colour, not the page's.
+  assert.ok([0x00, 0x72, 0xb2].every((v, i) => Math.abs(v - ring[i]) < 48),
+            String(ring));
+  assert.deepStrictEqual(inside, shades.none);
+  // Each kind's squares, averaged in grey, stand apart.
+  const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const average = async (firstByte) => {
+    const [x0, y0] = cornerOf(firstByte);
+    const points = [];
+    for (let y = 2; y < 46; ++y) {
+      for (let x = 2; x < 46; ++x) points.push([x0 + x, y0 + y]);
+    }
+    const colours = await pixels(svg, points);
+    return colours.reduce((sum, c) => sum + luma(c), 0) / colours.length;
+  };
+  const letsIn = await average(11);
+  const shutsOut = await average(12);
+  const bothWays = await average(200);
+  assert.ok(Math.abs(letsIn - shutsOut) >= 25, letsIn + " " + shutsOut);
+  assert.ok(Math.abs(shutsOut - bothWays) >= 25, shutsOut + " " + bothWays);
+  assert.ok(Math.abs(letsIn - bothWays) >= 25, letsIn + " " + bothWays);
+  // The page lists the changed blocks; pointing at one shows its cell.
+  const page = await open(draw("html", ["--diff", oldFile, newFile]));
+  const items = page.locator(".changes li");
+  assert.ok((await items.count()) >= 21);
+  await page.locator(".changes li", { hasText: "- 172.16.14.0/24" }).hover();
+  assert.match(await page.locator("#cell").innerText(), /^172\.16\.0\.0\/16:/);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
 // The box's answer for each of ADDRESSES on the page of FILE.
 async function answers(file, addresses) {
   const page = await open(file);

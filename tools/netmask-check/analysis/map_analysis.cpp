@@ -358,6 +358,15 @@ void keep_first_rules(const MapGrid &grid, const RuleList &list, bool of_old,
   answers->all_rules = within <= page_rules;
 }
 
+// The first page_blocks blocks of RANGES.
+std::vector<Block> first_blocks(const std::vector<Range> &ranges) {
+  std::vector<Block> blocks;
+  each_block(ranges, [&](const Block &block) {
+    if (blocks.size() < page_blocks) blocks.push_back(block);
+  });
+  return blocks;
+}
+
 // What the old side of a change allows: what the new side does, but what
 // the change let in, and with what it shut out.
 std::vector<Range> before_change(const std::vector<Range> &allowed,
@@ -422,6 +431,8 @@ Map map_of_change(const MapGrid &grid, const RuleList &older,
   add_labels(&map);
   map.added = count_blocks(added_inside);
   map.removed = count_blocks(removed_inside);
+  map.added_blocks = first_blocks(added_inside);
+  map.removed_blocks = first_blocks(removed_inside);
   map.allows_everything = newer.any_all_texts();
   map.everything_by = everything_of(&newer);
   map.old_allows_everything = older.any_all_texts();

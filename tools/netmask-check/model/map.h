@@ -111,6 +111,9 @@ struct MapRule {
 // of what a side allows within the map.
 constexpr std::size_t page_rules = 10000;
 constexpr std::size_t page_ranges = 65536;
+// How many of the blocks that a change lets in, and that it shuts out, a
+// page lists beside its map.
+constexpr std::size_t page_blocks = 256;
 
 // What a side of a map answers an address by: the first rules that allow
 // within the map, in the list's order, every one of them where all_rules;
@@ -151,6 +154,10 @@ struct Map {
   // a change's old side.
   MapAnswers answers;
   MapAnswers old_answers;
+  // A change's first blocks within the map, of those it lets in and those
+  // it shuts out, for the page to list; added and removed count them all.
+  std::vector<Block> added_blocks;
+  std::vector<Block> removed_blocks;
 };
 
 }  // namespace netmask_check

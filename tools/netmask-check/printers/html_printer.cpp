@@ -190,6 +190,32 @@ std::string data_of(const Map &map, const std::vector<Source> &sources) {
   return script_safe(data + "}");
 }
 
+// A change's blocks beside the map, each of which, pointed at or focused,
+// shows its first cell.
+std::string changed_blocks(const Map &map) {
+  std::string html;
+  const auto list = [&](const char *heading, const char *sign,
+                        const std::vector<Block> &blocks,
+                        const BlockCount &count) {
+    if (blocks.empty()) return;
+    html += std::string("<h2>") + heading + "</h2><ul class=\"changes\">";
+    for (const Block &block : blocks) {
+      html += "<li tabindex=\"0\" data-first=\"" +
+              std::to_string(block.network) + "\">" + sign + " " +
+              std::string(DottedText(block.network, block.length).view()) +
+              "</li>";
+    }
+    html += "</ul>";
+    if (count.blocks > blocks.size()) {
+      html += "<p>and " + std::to_string(count.blocks - blocks.size()) +
+              " more</p>";
+    }
+  };
+  list("What the change lets in", "+", map.added_blocks, map.added);
+  list("What the change shuts out", "-", map.removed_blocks, map.removed);
+  return html;
+}
+
 class HtmlPrinter final : public SilentPrinter {
  public:
   using SilentPrinter::SilentPrinter;
@@ -211,6 +237,7 @@ class HtmlPrinter final : public SilentPrinter {
     // Focusable, for the keyboard.
     write(map_svg(map, sources(), MapImage::in_page));
     write(map_legend_html(map, sources()));
+    if (map.of_change) write(changed_blocks(map));
     write(
         "</div>\n<aside>\n<h2>The cell pointed at</h2>\n<div id=\"cell\" "
         "aria-live=\"polite\"><p>Point at a cell, or focus the map and move "

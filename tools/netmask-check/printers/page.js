@@ -172,6 +172,19 @@
            ", and no rule of the new side allows it";
   }
 
+  // A change's listed blocks show their first cell when pointed at or
+  // focused.
+  Array.prototype.forEach.call(document.querySelectorAll(".changes li"),
+                               function (item) {
+    function showBlock() {
+      var first = +item.getAttribute("data-first");
+      var at = data.at.indexOf(Math.floor((first - data.network) / cellSize));
+      show(at % data.width, Math.floor(at / data.width));
+    }
+    item.addEventListener("pointerenter", showBlock);
+    item.addEventListener("focus", showBlock);
+  });
+
   var answer = document.getElementById("answer");
   document.getElementById("ask").addEventListener("submit", function (event) {
     event.preventDefault();

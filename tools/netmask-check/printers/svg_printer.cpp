@@ -42,19 +42,36 @@ constexpr Shade change_shades[] = {
     {CellClass::none, "none", "#ffffff", "allowed by neither side"},
 };
 
+// Each a colour of Okabe and Ito's with a mark, and apart in greyscale by
+// both: about 176, 108 and 80 in luma, beside 217 for what is allowed as
+// before.
 constexpr char change_patterns[] =
     "<pattern id=\"lets-in\" width=\"6\" height=\"6\" "
     "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
-    "fill=\"#e69f00\"/><path d=\"M0 6L6 0\" stroke=\"#5c3f00\" "
+    "fill=\"#f0e442\"/><path d=\"M0 6L6 0\" stroke=\"#3d3500\" "
     "stroke-width=\"1\"/></pattern>"
     "<pattern id=\"shuts-out\" width=\"6\" height=\"6\" "
     "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
-    "fill=\"#56b4e9\"/><circle cx=\"3\" cy=\"3\" r=\"1\" "
-    "fill=\"#0b3d5c\"/></pattern>"
+    "fill=\"#0072b2\"/><circle cx=\"3\" cy=\"3\" r=\"1\" "
+    "fill=\"#ffffff\"/></pattern>"
     "<pattern id=\"both-ways\" width=\"6\" height=\"6\" "
     "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
-    "fill=\"#cc79a7\"/><path d=\"M0 6L6 0M0 0L6 6\" stroke=\"#4a1f38\" "
+    "fill=\"#d55e00\"/><path d=\"M0 6L6 0M0 0L6 6\" stroke=\"#2b1300\" "
     "stroke-width=\"1\"/></pattern>";
+
+// The ring that marks a changed cell too small to find, of each kind of
+// change, and its radius: wider than a cell of the whole space's map, so
+// that a /24 that a change shuts out shows at a glance.
+struct Ring {
+  CellClass shown;
+  const char *stroke;
+};
+constexpr Ring rings[] = {
+    {CellClass::lets_in, "#b8a800"},
+    {CellClass::shuts_out, "#0072b2"},
+    {CellClass::both_ways, "#d55e00"},
+};
+constexpr int ring_radius = 6;
 
 std::string number(std::uint64_t value) {
   return std::to_string(value);
@@ -154,6 +171,7 @@ class SvgMap {
     cells(&svg);
     shapes(&svg);
     label_outlines(&svg);
+    if (map_.of_change) changed_rings(&svg);
     if (with_legend) legend(&svg);
     return svg + "</svg>\n";
   }
@@ -280,6 +298,63 @@ class SvgMap {
             "\" text-anchor=\"middle\" dominant-baseline=\"central\" "
             "fill=\"#7f7f7f\" pointer-events=\"none\">" +
             names + "</g>";
+  }
+
+  // Whether the cell at X, Y is changed.
+  bool changed_at(const std::vector<std::int32_t> &at, int x, int y) const {
+    if (x < 0 || y < 0 || x >= map_.grid.width() || y >= map_.grid.side) {
+      return false;
+    }
+    const std::int32_t cell =
+        at[static_cast<std::size_t>(y) *
+               static_cast<std::size_t>(map_.grid.width()) +
+           static_cast<std::size_t>(x)];
+    const CellClass shown = map_.cells[static_cast<std::size_t>(cell)].shown;
+    return shown == CellClass::lets_in || shown == CellClass::shuts_out ||
+           shown == CellClass::both_ways;
+  }
+
+  // A ring about each changed cell that stands alone, none of its eight
+  // neighbours changed, in the colour of its change, one path a kind: a
+  // cell among others is found by them.
+  void changed_rings(std::string *svg) const {
+    const std::string r = number(ring_radius);
+    const std::string d = number(2 * ring_radius);
+    std::vector<std::int32_t> at(map_.cells.size());
+    for (std::size_t c = 0; c < map_.cells.size(); ++c) {
+      at[static_cast<std::size_t>(map_.cells[c].y) *
+             static_cast<std::size_t>(map_.grid.width()) +
+         static_cast<std::size_t>(map_.cells[c].x)] =
+          static_cast<std::int32_t>(c);
+    }
+    const auto alone = [&](const MapCell &cell) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if ((dx != 0 || dy != 0) &&
+              changed_at(at, cell.x + dx, cell.y + dy)) {
+            return false;
+          }
+        }
+      }
+      return true;
+    };
+    for (const Ring &ring : rings) {
+      std::string path;
+      for (const MapCell &cell : map_.cells) {
+        if (cell.shown != ring.shown || cell.in_shape || !alone(cell)) continue;
+        const int x = cell.x * cell_ + cell_ / 2 - ring_radius;
+        const int y = cell.y * cell_ + cell_ / 2;
+        // Near the edge, a ring starts left of the picture: signed.
+        path += "M" + std::to_string(x) + " " + std::to_string(y) + "a" + r +
+                " " + r + " 0 1 0 " + d + " 0a" + r + " " + r + " 0 1 0 -" + d +
+                " 0";
+      }
+      if (path.empty()) continue;
+      *svg += "<path class=\"ring\" fill=\"none\" stroke=\"" +
+              std::string(ring.stroke) +
+              "\" stroke-width=\"2\" pointer-events=\"none\" d=\"" + path +
+              "\"/>";
+    }
   }
 
   // Each labelled block's outline, over the cells along their edges.
