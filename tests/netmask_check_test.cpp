@@ -1260,45 +1260,54 @@ TEST(NetmaskCheckMap, CellsHoldWhatTheListAllowsAndTheRulesThatDo) {
   EXPECT_EQ(private_cell.shown, CellClass::some_most);
   EXPECT_EQ(private_cell.allowed, 1U << 15);
   EXPECT_EQ(cell_of(map, 0x0b000000U).shown, CellClass::none);
-  // Of the five rules over 192.168/16, the three widest, then the count.
+  // The five rules over 192.168/16 and the two over 10.1/16 are counted;
+  // the page keeps every rule, in the list's order, to name them by.
   EXPECT_EQ(private_cell.rule_count, 5U);
+  EXPECT_EQ(cell_of(map, 0x0a010000U).rule_count, 2U);
   std::vector<std::string> texts;
-  for (const std::uint32_t rule : private_cell.rules) {
-    ASSERT_NE(rule, UINT32_MAX);
-    texts.push_back(map.rules[rule].name.text);
+  for (const netmask_check::MapRule &rule : map.answers.first_rules) {
+    texts.push_back(rule.name.text);
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"192.168/17", "192.168.1.0/24",
-                                             "192.168.5.0/24"}));
-  // The cell of 10.1/16 names 10/8 first, the wider.
-  const netmask_check::MapCell &inner = cell_of(map, 0x0a010000U);
-  EXPECT_EQ(inner.rule_count, 2U);
-  EXPECT_EQ(map.rules[inner.rules[0]].name.text, "10/8");
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "10/8", "192.168.1.0/24", "192.168.1.7", "192.168/17",
+                       "10.1/16", "192.168.5.0/24", "192.168.6.0/24"}));
+  EXPECT_TRUE(map.answers.all_rules);
   EXPECT_EQ(map.labels.size(), 256U);
   EXPECT_EQ(map.labels[10].text, "10");
 }
 
 // A rule wider than a cell is named in each cell of it, counted once in
 // each, however often the list repeats it.
-TEST(NetmaskCheckMap, AWideRuleIsNamedInEachOfItsCells) {
+TEST(NetmaskCheckMap, AWideRuleIsCountedInEachOfItsCells) {
   const netmask_check::Map map =
       map_of_rules("10.5.0.0/16\n10/8\n10/8\n0/0\n10.0.0.0/8\n", 0, 0);
   for (const std::uint32_t address : {0x0a000000U, 0x0a050000U, 0x0affffffU}) {
-    const netmask_check::MapCell &cell = cell_of(map, address);
-    ASSERT_NE(cell.rules[2], UINT32_MAX);
-    EXPECT_EQ(map.rules[cell.rules[0]].name.text, "0/0");
-    EXPECT_EQ(map.rules[cell.rules[1]].name.text, "10/8");
-    EXPECT_EQ(map.rules[cell.rules[1]].name.place.line, 2U);
-    EXPECT_EQ(map.rules[cell.rules[2]].name.place.line, 3U);
-    EXPECT_EQ(cell.rule_count, address == 0x0a050000U ? 5U : 4U);
+    EXPECT_EQ(cell_of(map, address).rule_count,
+              address == 0x0a050000U ? 5U : 4U);
   }
-  const netmask_check::MapCell &outside = cell_of(map, 0x0b000000U);
-  EXPECT_EQ(outside.rule_count, 1U);
-  EXPECT_EQ(map.rules[outside.rules[0]].name.text, "0/0");
+  EXPECT_EQ(cell_of(map, 0x0b000000U).rule_count, 1U);
+  EXPECT_EQ(map.answers.first_rules.size(), 5U);
   EXPECT_TRUE(map.allows_everything);
   EXPECT_EQ(map.everything_by.text, "0/0");
 }
 
-// A zoom draws one network, in cells 16 bits longer, at most /32.
+// Past its budget, a page keeps the first rules and counts them all.
+TEST(NetmaskCheckMap, APageKeepsTheFirstRulesAndCountsThemAll) {
+  std::string rules;
+  for (std::size_t i = 0; i <= netmask_check::page_rules; ++i) {
+    rules += "10.0." + std::to_string(i / 256) + "." +
+             std::to_string(i % 256) + "\n";
+  }
+  const netmask_check::Map map = map_of_rules(rules, 0, 0);
+  EXPECT_EQ(map.answers.first_rules.size(), netmask_check::page_rules);
+  EXPECT_FALSE(map.answers.all_rules);
+  EXPECT_EQ(map.answers.first_rules.back().name.place.line,
+            netmask_check::page_rules);
+  EXPECT_EQ(cell_of(map, 0x0a000000U).rule_count,
+            netmask_check::page_rules + 1);
+  EXPECT_TRUE(map.answers.with_ranges);
+}
+
 TEST(NetmaskCheckMap, AZoomDrawsOneNetworkInFinerCells) {
   using netmask_check::CellClass;
   const netmask_check::Map hosts =

@@ -264,71 +264,38 @@ RuleName everything_of(const RuleList *list) {
 
 }  // namespace
 
-CellNamer::CellNamer(const MapGrid &grid) : grid_(grid), cells_(grid.cells()) {}
-
-void CellNamer::Named::offer(const Candidate &candidate, std::uint64_t times) {
-  count += times;
-  best.offer(candidate);
-}
+CellNamer::CellNamer(const MapGrid &grid)
+    : grid_(grid), narrow_(grid.cells()), wide_starts_(grid.cells() + 1) {}
 
 void CellNamer::allowing(const Explanation &explained, Place place,
                          std::string_view text) {
   const Block block{explained.first, explained.length};
-  const std::uint64_t order = next_++;
   if (block.last() < grid_.network || block.network > grid_.last()) return;
-  Candidate candidate{order, block, place,
-                      std::string(text.substr(0, shown_of_a_rule))};
-  if (within_++ < page_rules) first_.push_back(candidate);
+  if (within_++ < page_rules) {
+    first_.push_back(
+        {block, place, std::string(text.substr(0, shown_of_a_rule))});
+  }
   if (block.length >= grid_.cell_length) {
-    const auto cell = static_cast<std::uint32_t>(
-        (block.network - grid_.network) / grid_.cell_size());
-    cells_[cell].offer(candidate, 1);
+    ++narrow_[(block.network - grid_.network) / grid_.cell_size()];
     return;
   }
-  // Wider than a cell: once a block, of which there are fewer than cells.
-  const std::uint64_t key = std::uint64_t{block.network} << 6 |
-                            static_cast<std::uint64_t>(block.length);
-  auto &wide = wide_.emplace(key, std::make_pair(block, Named{})).first->second;
-  wide.second.offer(candidate, 1);
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  grid_.cells_of(block, &first, &count);
+  ++wide_starts_[first];
+  --wide_starts_[first + count];
 }
 
 void CellNamer::name(Map *map) const {
-  for (const Candidate &rule : first_) {
+  for (const Kept &rule : first_) {
     map->answers.first_rules.push_back(
         rule_of(rule.place, rule.text, rule.block, false));
   }
   map->answers.all_rules = within_ <= page_rules;
-  std::vector<Named> cells = cells_;
-  for (const auto &keyed : wide_) {
-    const auto &wide = keyed.second;
-    const Block &block = wide.first;
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-    grid_.cells_of(block, &first, &count);
-    for (std::uint32_t c = first; c < first + count; ++c) {
-      Named &named = cells[c];
-      for (std::size_t i = 0; i < wide.second.best.size(); ++i) {
-        named.offer(wide.second.best[i], 0);
-      }
-      named.count += wide.second.count;
-    }
-  }
-  std::unordered_map<std::uint64_t, std::uint32_t> entries;
-  for (std::uint32_t c = 0; c < cells.size(); ++c) {
-    MapCell &cell = map->cells[c];
-    cell.rule_count = cells[c].count;
-    for (std::size_t i = 0; i < cells[c].best.size(); ++i) {
-      const Candidate &rule = cells[c].best[i];
-      auto found = entries.find(rule.order);
-      if (found == entries.end()) {
-        found = entries
-                    .emplace(rule.order,
-                             static_cast<std::uint32_t>(map->rules.size()))
-                    .first;
-        map->rules.push_back(rule_of(rule.place, rule.text, rule.block, false));
-      }
-      cell.rules[i] = found->second;
-    }
+  std::int64_t wide = 0;
+  for (std::uint32_t c = 0; c < narrow_.size(); ++c) {
+    wide += wide_starts_[c];
+    map->cells[c].rule_count = narrow_[c] + static_cast<std::uint64_t>(wide);
   }
 }
 

@@ -6,57 +6,45 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "lists.h"
 #include "map.h"
-#include "widest.h"
 
 namespace netmask_check {
 
-// Each cell's rules, told of them one by one as a list is read, so that the
-// list need not be kept whole: the three widest of those that allow any of
-// the cell's addresses, the earliest first of the same width, and how many
-// there are. A rule wider than a cell is kept once a block, for every cell
-// of it, so that what it holds is bounded by the grid whatever the list.
+// The rules of a list that a page names, told as the list is read, so that
+// the list need not be kept whole: the first page_rules of those that allow
+// some of the map, in the list's order, which answer for an address and
+// name a cell's rules, and how many rules allow some of each cell. What it
+// holds is bounded whatever the list: a rule wider than a cell is counted
+// at its first cell and after its last.
 class CellNamer final : public AllowingRules {
  public:
   explicit CellNamer(const MapGrid &grid);
   void allowing(const Explanation &explained, Place place,
                 std::string_view text) override;
-  // Into MAP's cells and its table of rules.
+  // Into MAP's answers and its cells' counts of rules.
   void name(Map *map) const;
 
  private:
-  struct Candidate {
-    std::uint64_t order;
+  struct Kept {
     Block block;
     Place place;
     std::string text;  // cut to 64 bytes
   };
-  static Width width_of(const Candidate &candidate) {
-    return {candidate.block.length, candidate.order};
-  }
-  struct Named {
-    Widest<Candidate, rules_named_a_block, width_of> best;
-    std::uint64_t count = 0;
-    void offer(const Candidate &candidate, std::uint64_t times);
-  };
 
   MapGrid grid_;
-  std::vector<Named> cells_;
-  // The first allowing rules within the map, and how many there are.
-  std::vector<Candidate> first_;
+  std::vector<Kept> first_;
   std::uint64_t within_ = 0;
-  // By block: its network, and its length in the low 6 bits.
-  std::unordered_map<std::uint64_t, std::pair<Block, Named>> wide_;
-  std::uint64_t next_ = 0;
+  // Of each cell, the rules within it; and, from each cell on, how many
+  // more rules wider than a cell start than end before it.
+  std::vector<std::uint32_t> narrow_;
+  std::vector<std::int64_t> wide_starts_;
 };
 
-// The map of a list that allows ALLOWED, within GRID; with NAMES, each cell
-// names the rules that allow it. LIST says what allows every address.
+// The map of a list that allows ALLOWED, within GRID; with NAMES, the rules
+// that a page names and answers by. LIST says what allows every address.
 Map map_of(const MapGrid &grid, const std::vector<Range> &allowed,
            const std::vector<std::uint32_t> &sources, const RuleList *list,
            const CellNamer *names);

@@ -35,9 +35,12 @@
     return part + " of " + cellSize + " addresses (" +
            (100 * part / cellSize).toFixed(whole ? 0 : 1) + "%)";
   }
-  // The rules that CELL names, each with where it lies: a rule within one
-  // cell is held by where it starts in it.
+  // The rules that CELL names, each with where it lies. Of a list, the
+  // widest of the rules that the page keeps which allow some of the cell,
+  // the earliest first of one width; of a change, those behind it, named
+  // by the map, a rule within one cell held by where it starts in it.
   function rulesOf(cell) {
+    if (!data.change) return keptRulesOf(cell);
     var rules = [];
     for (var i = 0; i < data.rulesACell; ++i) {
       var r = data.cellRules[data.rulesACell * cell + i];
@@ -49,6 +52,26 @@
                    network: network, length: length, text: data.texts[r] });
     }
     return rules;
+  }
+  function keptRulesOf(cell) {
+    var first = data.network + cell * cellSize;
+    var last = first + cellSize - 1;
+    var side = data.answers;
+    var found = [];
+    for (var i = 0; 4 * i < side.rules.length; ++i) {
+      var network = side.rules[4 * i + 2];
+      var length = side.rules[4 * i + 3];
+      if (network > last || network + Math.pow(2, 32 - length) - 1 < first) {
+        continue;
+      }
+      found.push({ source: side.rules[4 * i], line: side.rules[4 * i + 1],
+                   network: network, length: length, text: side.texts[i],
+                   order: i });
+    }
+    found.sort(function (a, b) {
+      return a.length - b.length || a.order - b.order;
+    });
+    return found.slice(0, data.rulesACell);
   }
   function named(rule) {
     var old = rule.source < 0;
@@ -82,14 +105,19 @@
     }
     if (!data.withRules) return;
     var rules = rulesOf(cell);
-    if (rules.length === 0) {
+    var more = data.ruleCount[cell] - rules.length;
+    if (rules.length === 0 && more === 0) {
       line(data.change ? "no rule changed it" : "no rule allows it");
+      return;
+    }
+    if (rules.length === 0) {
+      line(more + (more === 1 ? " rule allows" : " rules allow") +
+           " some of it, past the first rules that this page keeps");
       return;
     }
     line(data.change ? "the rules behind the change:"
                      : "the rules that allow it:");
     rules.forEach(function (rule) { line(named(rule)); });
-    var more = data.ruleCount[cell] - rules.length;
     if (more > 0) line("and " + more + " more");
   }
   function point(event) {
