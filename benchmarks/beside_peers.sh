@@ -152,20 +152,33 @@ echo "| review of 1M networks | ${best[0]} s | $((best[1] / 1024)) MB, $review_b
 ours=(-f "$n" --addresses "$work/addresses-1m")
 measure_pair
 echo "| 1M addresses against 1M networks | ${best[0]} s | $((best[1] / 1024)) MB |"
-# The maps, beside --summary-only of the same list, and the size of each.
-if [ "$large" = 1 ]; then
+# The maps, beside --summary-only of the same list, and the size of each;
+# each map's goal is at most 1.5 times --summary-only's peak.
+maps_of() {
+  local list=$1 name=$2 format summary_kb=0
   for format in summary-only svg html; do
     if [ "$format" = summary-only ]; then
-      ours=(--summary-only -f "$work/networks-10m")
+      ours=(--summary-only -f "$list")
     else
-      ours=(--format="$format" -f "$work/networks-10m")
+      ours=(--format="$format" -f "$list")
     fi
     measure_pair
+    [ "$format" = summary-only ] && summary_kb=${best[1]}
     size=$(wc -c <"$work/ours-out")
-    awk -v task="${ours[0]}" -v s="${best[0]}" -v k="${best[1]}" -v b="$size" 'BEGIN {
-      printf "| %s of 10M networks | %s s | %d MB, %.1f KB written |\n", task, s, k / 1024, b / 1024
+    awk -v task="${ours[0]}" -v name="$name" -v s="${best[0]}" -v k="${best[1]}" \
+      -v b="$size" -v base="$summary_kb" -v format="$format" 'BEGIN {
+      goal = format == "summary-only" ? "-" : \
+        sprintf("%.1f MB, %s", 1.5 * base / 1024, k <= 1.5 * base ? "met" : "not met")
+      printf "| %s of %s | %s s | %d MB, %.1f KB written | %s |\n", task, name, s, k / 1024, b / 1024, goal
     }'
   done
+}
+echo
+echo "| map | time | peak memory | memory goal |"
+echo "|---|---|---|---|"
+maps_of "$n" "1M networks"
+if [ "$large" = 1 ]; then
+  maps_of "$work/networks-10m" "10M networks"
 fi
 } >"$tables"
 cat "$tables"
