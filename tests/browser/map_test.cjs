@@ -310,6 +310,12 @@ test("the picture says what it shows, in visible text", async () => {
   assert.match(seen, /A rule of length 0, \S*broken\.rules:2 `172\.16\/0junk', lets every address in/);
   assert.match(seen, /The list has 1 error, which no map shows/);
   await page.close();
+  const clean = write("clean.rules", "10/8\n");
+  const change = await open(draw("svg", ["--diff", clean, broken]));
+  assert.match(
+      (await change.locator("svg > g text").allTextContents()).join("\n"),
+      /The change brings 1 error, which no map shows/);
+  await change.close();
   const zoom = await open(draw("html", ["--map=10/8", "-f", broken]));
   assert.match(await zoom.locator("h1").innerText(), /allows within 10\.0\.0\.0\/8$/);
   await zoom.close();

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +37,9 @@ class DiffPipeline {
     // The blocks are those of what was read; a limit fails the diff.
     run_.complain_of_limit(older);
     run_.complain_of_limit(newer);
-    draw_diff(older, newer);
+    // A map is drawn once the errors that the change brings are counted,
+    // which it tells; it holds what it needs of both sides.
+    std::optional<Map> map = draw_diff(older, newer);
     // An error that the change brings fails the diff, as an error of a
     // check does, whether or not it widens.
     const KnownFindings known = findings_of_old(std::move(older));
@@ -66,6 +69,10 @@ class DiffPipeline {
                          " does not show; run without "
                          "it to see " +
                          (unshown == 1 ? "it" : "them"));
+    }
+    if (map) {
+      map->errors = unshown;
+      run_.printer.map(*map);
     }
   }
 
@@ -101,8 +108,8 @@ class DiffPipeline {
   }
 
   // A diff's headlines and blocks, whose ranges are let go before its
-  // findings are looked for.
-  void draw_diff(const RuleList &older, const RuleList &newer) {
+  // findings are looked for; and its map, where one is asked for.
+  std::optional<Map> draw_diff(const RuleList &older, const RuleList &newer) {
     const Change change = change_of(older, newer);
     const Diff &headlines = change.headlines;
     const auto print_block = [&](const DiffBlock &block) {
@@ -117,15 +124,17 @@ class DiffPipeline {
       each_diff_block(headlines, false, older, change.removed, print_block);
     }
     run_.printer.diff_end(headlines);
+    std::optional<Map> map;
     if (is_map(run_.options.format)) {
-      run_.printer.map(map_of_change(
+      map = map_of_change(
           run_.grid(), older, newer, change.newly_allowed, change.added,
-          headlines.only_widening ? std::vector<Range>() : change.removed));
+          headlines.only_widening ? std::vector<Range>() : change.removed);
     }
     // A gate on widening passes a change that only narrows.
     run_.gate.worst(
         (headlines.only_widening ? headlines.widens() : !headlines.same) ? 1
                                                                          : 0);
+    return map;
   }
 
   // The old side's findings, for the new side's to be told from; the old

@@ -146,7 +146,8 @@ struct Map {
   // or the new side's, or the old side's.
   bool allows_everything = false;
   RuleName everything_by;
-  // The errors of the list, which the map does not show.
+  // The errors of the list, or that a change brings, which the map does
+  // not show.
   std::uint64_t errors = 0;
   bool old_allows_everything = false;
   RuleName old_everything_by;

@@ -117,6 +117,13 @@ class SvgMap {
                      "Before it, ");
       add_everything(&lines, map_.allows_everything, map_.everything_by,
                      "After it, ");
+      if (map_.errors > 0) {
+        lines.push_back("The change brings " +
+                        count_of(map_.errors, "error", "errors") +
+                        ", which no map shows: netmask-check --diff without "
+                        "--format names " +
+                        (map_.errors == 1 ? "it." : "them."));
+      }
     } else {
       lines.push_back("Within " + network + ", the list allows " +
                       counted(map_.allowed) + ".");
