@@ -8,7 +8,7 @@
 
 /* The version of this header, and of the library it comes with. */
 #define NETMASK_VERSION_MAJOR 2
-#define NETMASK_VERSION_MINOR 2
+#define NETMASK_VERSION_MINOR 3
 #define NETMASK_VERSION_PATCH 0
 
 /*
