@@ -200,7 +200,8 @@ inline constexpr Form forms[] = {
      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
      "xxxxxxxxxx"
      "/24",
-     "10.1.2.3", "floor",
+     "10.1.2.3",
+     "floor",
      {nullptr,
       "10.1.2.0 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
@@ -215,7 +216,8 @@ inline constexpr Form forms[] = {
      "000000000000000000000000000000000000000000000000000000000000"
      "0012.1.2.0"
      "/24",
-     "10.1.2.3", "floor",
+     "10.1.2.3",
+     "floor",
      {nullptr,
       "000000000000000000000000000000000000000000000000000000000000"
       "000000000000000000000000000000000000000000000000000000000000"

@@ -1225,10 +1225,10 @@ TEST(NetmaskCheckMap, ACellPartlyAllowedIsShadedByItsShare) {
     CellClass shown;
   };
   const Row rows[] = {
-      {1, CellClass::some_least},     {16, CellClass::some_least},
-      {17, CellClass::some_little},   {256, CellClass::some_little},
-      {257, CellClass::some_part},    {4096, CellClass::some_part},
-      {4097, CellClass::some_most},   {65535, CellClass::some_most},
+      {1, CellClass::some_least},   {16, CellClass::some_least},
+      {17, CellClass::some_little}, {256, CellClass::some_little},
+      {257, CellClass::some_part},  {4096, CellClass::some_part},
+      {4097, CellClass::some_most}, {65535, CellClass::some_most},
       {65536, CellClass::all},
   };
   const netmask_check::MapGrid grid = netmask_check::MapGrid::of(0, 0);
@@ -1295,8 +1295,8 @@ TEST(NetmaskCheckMap, AWideRuleIsCountedInEachOfItsCells) {
 TEST(NetmaskCheckMap, APageKeepsTheFirstRulesAndCountsThemAll) {
   std::string rules;
   for (std::size_t i = 0; i <= netmask_check::page_rules; ++i) {
-    rules += "10.0." + std::to_string(i / 256) + "." +
-             std::to_string(i % 256) + "\n";
+    rules += "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) +
+             "\n";
   }
   const netmask_check::Map map = map_of_rules(rules, 0, 0);
   EXPECT_EQ(map.answers.first_rules.size(), netmask_check::page_rules);

@@ -68,17 +68,20 @@ TEST(Accelerator, TakesTheCanonicalTextsAndDeclinesTheRest) {
     bool taken;
   };
   const Row rules[] = {
-      {"10/8", true},        {"192.168.1.0/24", true},
-      {"172.16.5/24", true}, {"127.0.0.1", true},
-      {"0.0.0.0/32", true},  {"10/08", true},  // atoi's reading of the length
-      {"10/8\n", true},                        // as fgets leaves a line
-      {"10/8 junk", true},    // nothing after the length is read
-      {"0/32", true},         // none's replacement
-      {"0/0", true},          // length 0
+      {"10/8", true},
+      {"192.168.1.0/24", true},
+      {"172.16.5/24", true},
+      {"127.0.0.1", true},
+      {"0.0.0.0/32", true},
+      {"10/08", true},          // atoi's reading of the length
+      {"10/8\n", true},         // as fgets leaves a line
+      {"10/8 junk", true},      // nothing after the length is read
+      {"0/32", true},           // none's replacement
+      {"0/0", true},            // length 0
       {"192.168.4.7\n", true},  // a host as fgets leaves a line
       {"192.168.4.7 \r\n", true},
-      {"10.1 ", false},          // fewer parts with a blank: a whole text
-      {"10.1.2.3 x", false},     // anything but white space after the blank
+      {"10.1 ", false},       // fewer parts with a blank: a whole text
+      {"10.1.2.3 x", false},  // anything but white space after the blank
       {"10.1.2.3 /24", false},
       {"010/8", false},       // an octal part
       {"0x0a/8", false},      // a hexadecimal part

@@ -52,8 +52,7 @@ NETMASK_DETAIL_LINKAGE constexpr const char *read_byte(const char *text,
 
 // Where the text at TAIL ends where it holds nothing but white space, as
 // fgets leaves a line; otherwise TAIL.
-NETMASK_DETAIL_LINKAGE constexpr const char *skip_blank_tail(
-    const char *tail) {
+NETMASK_DETAIL_LINKAGE constexpr const char *skip_blank_tail(const char *tail) {
   const char *end = tail;
   while (dotted::is_space(*end)) ++end;
   return *end == '\0' ? end : tail;
