@@ -94,19 +94,24 @@ async function pixels(file, points) {
   const page = await open(file);
   const shot = await page.screenshot({ fullPage: true });
   await page.close();
+  return coloursOf(shot, points);
+}
+
+// The colours at POINTS of the image PNG, a buffer of its bytes, as the
+// browser's own PNG decoder reads it.
+async function coloursOf(png, points) {
   const reader = await browser.newPage();
-  await reader.setContent("<canvas></canvas>");
   const colours = await reader.evaluate(async ({ png, points }) => {
     const image = new Image();
     image.src = "data:image/png;base64," + png;
     await image.decode();
-    const canvas = document.querySelector("canvas");
+    const canvas = document.createElement("canvas");
     canvas.width = image.width;
     canvas.height = image.height;
     const context = canvas.getContext("2d");
     context.drawImage(image, 0, 0);
     return points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
-  }, { png: shot.toString("base64"), points });
+  }, { png: png.toString("base64"), points });
   await reader.close();
   return colours;
 }
@@ -265,21 +270,7 @@ async function printed(file, points) {
   const done = childProcess.spawnSync(
       "pdftoppm", ["-r", "96", "-singlefile", "-png", pdf, pdf]);
   assert.strictEqual(done.status, 0, String(done.stderr));
-  const png = fs.readFileSync(pdf + ".png");
-  const reader = await browser.newPage();
-  const colours = await reader.evaluate(async ({ png, points }) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + png;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext("2d");
-    context.drawImage(image, 0, 0);
-    return points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
-  }, { png: png.toString("base64"), points });
-  await reader.close();
-  return colours;
+  return coloursOf(fs.readFileSync(pdf + ".png"), points);
 }
 
 test("a printed map keeps its single cells", async () => {
