@@ -192,8 +192,9 @@ class RuleTable {
                cell_->rules[slot] != no_cell_rule) {
           ++slot;
         }
-        if (slot < rules_named_a_block)
+        if (slot < rules_named_a_block) {
           cell_->rules[slot] = entry_of(*best_[i]);
+        }
       }
     }
     cell_ = next;

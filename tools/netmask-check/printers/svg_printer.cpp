@@ -327,6 +327,9 @@ class SvgMap {
   void changed_rings(std::string *svg) const {
     const std::string r = number(ring_radius);
     const std::string d = number(2 * ring_radius);
+    // Two half circles from the leftmost point, and back.
+    const std::string circle = "a" + r + " " + r + " 0 1 0 " + d + " 0a" + r +
+                               " " + r + " 0 1 0 -" + d + " 0";
     std::vector<std::int32_t> at(map_.cells.size());
     for (std::size_t c = 0; c < map_.cells.size(); ++c) {
       at[static_cast<std::size_t>(map_.cells[c].y) *
@@ -352,9 +355,11 @@ class SvgMap {
         const int x = cell.x * cell_ + cell_ / 2 - ring_radius;
         const int y = cell.y * cell_ + cell_ / 2;
         // Near the edge, a ring starts left of the picture: signed.
-        path += "M" + std::to_string(x) + " " + std::to_string(y) + "a" + r +
-                " " + r + " 0 1 0 " + d + " 0a" + r + " " + r + " 0 1 0 -" + d +
-                " 0";
+        path += 'M';
+        path += std::to_string(x);
+        path += ' ';
+        path += std::to_string(y);
+        path += circle;
       }
       if (path.empty()) continue;
       *svg += "<path class=\"ring\" fill=\"none\" stroke=\"" +
