@@ -70,21 +70,32 @@ measure_pair() {
 }
 
 # A row of the table: TASK, the RULES it reads, or 0 where its memory is
-# not the rules', and the memory goal: none (-), the peer's peak (1), or
-# 1.5 times the larger peak of the peer's run and of REVERSE, the same run
-# with its two lists the other way round (1.5).
+# not the rules', and the memory goal: none (-); the peer's peak (1); each
+# tool's peak above its own floor, OUR_FLOOR and THEIR_FLOOR in KB, the
+# peak of the same run on empty input (floor); or 1.5 times the larger peak
+# of the peer's run and of REVERSE, the same run with its two lists the
+# other way round (1.5), whose time the peer's then includes, as both runs
+# write what netmask-check's one does.
 reverse=()
+our_floor=0
+their_floor=0
 row() {
-  local task=$1 rules=$2 goal=${3:--} reverse_kb=0
+  local task=$1 rules=$2 goal=${3:--} reverse_s=0 reverse_kb=0
   measure_pair
   if [ ${#reverse[@]} -gt 0 ]; then
-    read -r _ reverse_kb < <(once "$work/theirs-out" "$peer" "${reverse[@]}")
+    read -r reverse_s reverse_kb < <(once "$work/theirs-out" "$peer" "${reverse[@]}")
   fi
   awk -v task="$task" -v n="$rules" -v os="${best[0]}" -v ok="${best[1]}" \
-    -v ts="${best[2]}" -v tk="${best[3]}" -v goal="$goal" -v rk="$reverse_kb" 'BEGIN {
+    -v ts="${best[2]}" -v tk="${best[3]}" -v goal="$goal" -v rs="$reverse_s" \
+    -v rk="$reverse_kb" -v of="$our_floor" -v tf="$their_floor" 'BEGIN {
       per_rule = n > 0 ? sprintf(" (%.0f B a rule)", ok * 1024 / n) : ""
+      ts += rs
       if (goal == "-") {
         aim = "-"
+      } else if (goal == "floor") {
+        aim = sprintf("%.1f MB above its floor of %.1f, against %.1f above %.1f, %s",
+                      (ok - of) / 1024, of / 1024, (tk - tf) / 1024, tf / 1024,
+                      ok - of <= tk - tf ? "met" : "not met")
       } else {
         limit = goal * (rk > tk ? rk : tk)
         aim = sprintf("%.1f MB, %s", limit / 1024, ok <= limit ? "met" : "not met")
@@ -119,10 +130,10 @@ if [ "$large" = 1 ]; then
 fi
 ours=(--diff "$n" "$work/changed-1m") theirs=("$n" --except "$work/changed-1m")
 reverse=("$work/changed-1m" --except "$n")
-row "diff of 1M networks and a day's change (--except)" 2000000 1.5
+row "diff of 1M networks and a day's change (--except, both ways)" 2000000 1.5
 ours=(--diff "$n" "$work/other-1m") theirs=("$n" --except "$work/other-1m")
 reverse=("$work/other-1m" --except "$n")
-row "diff of two unrelated lists of 1M (--except)" 2000000 1.5
+row "diff of two unrelated lists of 1M (--except, both ways)" 2000000 1.5
 reverse=()
 
 # The addresses that a list allows, each line as it was read, as grepcidr
@@ -131,10 +142,15 @@ echo
 echo "| task | netmask-check --allowed-only --format=lines | grepcidr -f | time ratio | memory goal |"
 echo "|---|---|---|---|---|"
 peer=grepcidr
+# Each tool's floor: its peak on an empty list and no address.
+: >"$work/empty"
+read -r _ our_floor < <(once "$work/ours-out" "$tool" --allowed-only \
+  --format=lines -f "$work/empty" -A "$work/empty")
+read -r _ their_floor < <(once "$work/theirs-out" "$peer" -f "$work/empty" "$work/empty")
 for size in 10k 100k 1m; do
   ours=(--allowed-only --format=lines -f "$work/networks-$size" -A "$work/addresses-1m")
   theirs=(-f "$work/networks-$size" "$work/addresses-1m")
-  row "1M addresses against ${size^^} networks" 0 1
+  row "1M addresses against ${size^^} networks" 0 floor
   if ! cmp -s "$work/ours-out" "$work/theirs-out"; then
     echo "beside_peers.sh: against $size networks, netmask-check's allowed lines are not grepcidr's" >&2
     exit 1

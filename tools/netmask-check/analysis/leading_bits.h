@@ -31,8 +31,8 @@ class LeadingBits {
     const std::size_t entries = std::size_t{1} << bits;
     table_.reserve(entries + 1);
     std::size_t item = 0;
-    for (std::size_t entry = 0; entry < entries; ++entry) {
-      const std::uint64_t first = std::uint64_t{entry} << shift_;
+    for (std::size_t bits_value = 0; bits_value < entries; ++bits_value) {
+      const std::uint64_t first = std::uint64_t{bits_value} << shift_;
       while (item < count && before(item, first)) ++item;
       table_.push_back(static_cast<std::uint32_t>(item));
     }

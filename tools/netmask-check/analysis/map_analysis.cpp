@@ -179,6 +179,8 @@ class RuleTable {
   void finish() { take(nullptr); }
 
  private:
+  // Widest's argument, which cppcheck 2.10 does not see as a use.
+  // cppcheck-suppress unusedPrivateFunction
   static Width width_of(const Ranged *const &rule) {
     return {rule->length(), rule->rule()};
   }
