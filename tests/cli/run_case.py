@@ -219,7 +219,12 @@ def main():
         arguments.append(argument.replace("@BINARY_DIR@", work))
 
     command = options.emulator + [options.tool] + arguments
+    # A case without a standard input reads an empty one, as from
+    # /dev/null, and no pipe that a program under an emulator may race.
+    has_stdin = any(s.kind == "stdin" for s in sections)
     stdin = body_of("stdin")
+    stdin_args = ({"input": stdin} if has_stdin
+                  else {"stdin": subprocess.DEVNULL})
     if options.sarif:
         sarif = ["--format=sarif"]
         skip = False
@@ -232,11 +237,11 @@ def main():
                 sarif.append(argument)
         with open(options.sarif, "wb") as out:
             subprocess.run(options.emulator + [options.tool] + sarif,
-                           input=stdin, stdout=out,
-                           stderr=subprocess.DEVNULL, cwd=work)
+                           stdout=out, stderr=subprocess.DEVNULL, cwd=work,
+                           **stdin_args)
         return 0
 
-    run = subprocess.run(command, input=stdin, capture_output=True, cwd=work)
+    run = subprocess.run(command, capture_output=True, cwd=work, **stdin_args)
     out, err = run.stdout, run.stderr
     if options.text_mode:
         out = out.replace(b"\r\n", b"\n")
