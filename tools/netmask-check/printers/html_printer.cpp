@@ -155,35 +155,40 @@ std::string data_of(const Map &map, const std::vector<Source> &sources) {
   data += ",\"sources\":" + json_array(sources.size(), [&](std::size_t s) {
             return json_of_shown(sources[s].place);
           });
-  // Each rule as four numbers: its source, -1 - s for a change's old side;
-  // its line; its network, or for a rule within one cell, where it starts in
-  // that cell; and its length. Its text, by its index, where it is not its
-  // block's dotted form: 0 for a host's address alone.
-  data += ",\"rules\":" + json_array(map.rules.size(), [&](std::size_t r) {
-            const MapRule &rule = map.rules[r];
-            const long long source =
-                rule.of_old
-                    ? -1 - static_cast<long long>(rule.name.place.source)
-                    : static_cast<long long>(rule.name.place.source);
-            const std::uint64_t network =
-                rule.block.length >= grid.cell_length
-                    ? (rule.block.network - grid.network) % grid.cell_size()
-                    : rule.block.network;
-            return std::to_string(source) + "," +
-                   std::to_string(rule.name.place.line) + "," +
-                   std::to_string(network) + "," +
-                   std::to_string(rule.block.length);
-          });
-  data += ",\"texts\":" + texts_of(map.rules);
   data += ",\"answers\":" + answers_of(map.answers);
-  if (map.of_change) data += ",\"oldAnswers\":" + answers_of(map.old_answers);
-  data +=
-      ",\"cellRules\":" +
-      json_array(map.cells.size() * rules_named_a_block, [&](std::size_t i) {
-        const std::uint32_t rule =
-            map.cells[i / rules_named_a_block].rules[i % rules_named_a_block];
-        return rule == no_cell_rule ? std::string("-1") : std::to_string(rule);
-      });
+  // A change's cells name the rules behind them, from a table of its own;
+  // a list's page names a cell's rules from those it answers by.
+  if (map.of_change) {
+    data += ",\"oldAnswers\":" + answers_of(map.old_answers);
+    // Each rule as four numbers: its source, -1 - s for a change's old side;
+    // its line; its network, or for a rule within one cell, where it starts in
+    // that cell; and its length. Its text, by its index, where it is not its
+    // block's dotted form: 0 for a host's address alone.
+    data += ",\"rules\":" + json_array(map.rules.size(), [&](std::size_t r) {
+              const MapRule &rule = map.rules[r];
+              const long long source =
+                  rule.of_old
+                      ? -1 - static_cast<long long>(rule.name.place.source)
+                      : static_cast<long long>(rule.name.place.source);
+              const std::uint64_t network =
+                  rule.block.length >= grid.cell_length
+                      ? (rule.block.network - grid.network) % grid.cell_size()
+                      : rule.block.network;
+              return std::to_string(source) + "," +
+                     std::to_string(rule.name.place.line) + "," +
+                     std::to_string(network) + "," +
+                     std::to_string(rule.block.length);
+            });
+    data += ",\"texts\":" + texts_of(map.rules);
+    data +=
+        ",\"cellRules\":" +
+        json_array(map.cells.size() * rules_named_a_block, [&](std::size_t i) {
+          const std::uint32_t rule =
+              map.cells[i / rules_named_a_block].rules[i % rules_named_a_block];
+          return rule == no_cell_rule ? std::string("-1")
+                                      : std::to_string(rule);
+        });
+  }
   data += ",\"ruleCount\":" + json_array(map.cells.size(), [&](std::size_t c) {
             return std::to_string(map.cells[c].rule_count);
           });

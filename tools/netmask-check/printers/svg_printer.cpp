@@ -17,7 +17,7 @@ struct Shade {
   const char *meaning;
 };
 
-// Apart in greyscale for a list, each a step of luma of 36 from the next,
+// Apart in greyscale for a list, each an even step of luma from the next,
 // a cell partly allowed by its share as the census maps of the address
 // space shade it; for a change, the Okabe and Ito colours, no red against
 // green, each with a pattern of its own beside its colour.
@@ -43,8 +43,7 @@ constexpr Shade change_shades[] = {
 };
 
 // Each a colour of Okabe and Ito's with a mark, and apart in greyscale by
-// both: about 176, 108 and 80 in luma, beside 217 for what is allowed as
-// before.
+// both, from each other and from the grey of what is allowed as before.
 constexpr char change_patterns[] =
     "<pattern id=\"lets-in\" width=\"6\" height=\"6\" "
     "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
